@@ -7,7 +7,8 @@
 // differences. IDNA ("domain to ASCII") is done by ICU's UTS #46 implementation.
 //
 // Not implemented: validation-error reporting (failures only); non-UTF-8 query encodings (the
-// encoding is always UTF-8); blob URL entries.
+// encoding is always UTF-8); blob URL entries. IDNA follows the Unicode version of the system's
+// ICU (72: Unicode 15.0), so code points whose IDNA status changed later are treated the old way.
 #pragma once
 
 #include <array>
@@ -73,6 +74,8 @@ using Host = std::variant<Ipv4Address, Ipv6Address, Domain, OpaqueHost, EmptyHos
 
 // https://url.spec.whatwg.org/#concept-host-serializer
 std::string serialize_host(const Host& host);
+// The same, appended to output (saves a temporary when building a longer string).
+void append_serialized_host(const Host& host, std::string& output);
 
 // https://url.spec.whatwg.org/#concept-url
 //

@@ -1,0 +1,50 @@
+#include "src/context/context.h"
+
+#include "config/product.h"
+
+namespace vc::context {
+
+std::optional<std::span<const std::byte>> EmbeddedAssets::find(std::string_view) const {
+  return std::nullopt;
+}
+
+std::string context_error_text(const ContextError& error) {
+  switch (error.kind) {
+    case ContextErrorKind::kInvalidVersion: return "invalid package version " + error.detail;
+  }
+  return error.detail;
+}
+
+web::Result<Context, ContextError> create_context(EmbeddedAssets assets) {
+  auto version = parse_semver(config::kVersion);
+  if (!version) {
+    return web::fail(ContextError{ContextErrorKind::kInvalidVersion,
+                                  "\"" + std::string(config::kVersion) +
+                                      "\": " + std::string(semver_error_text(version.error()))});
+  }
+  Context context{.identity = {},
+                  .settings = {},
+                  .package = {},
+                  .assets = assets,
+                  .permissions = {},
+                  .default_window_icon = std::nullopt,
+                  .application_icon = std::nullopt,
+                  .page_api_scripts = {}};
+  context.identity.product_name = config::kProductName;
+  context.identity.version = config::kVersion;
+  context.identity.identifier = config::kIdentifier;
+
+  // Every setting not named here keeps its default (see Settings).
+  context.settings.enabled_capabilities = {"default"};
+  context.settings.icon_files = {"icons/icon.ico", "icons/32x32.png", "icons/128x128.png",
+                                 "icons/128x128@2x.png", "icons/icon.png"};
+
+  context.package.name = config::kProductName;
+  context.package.version = std::move(version).value();
+  context.package.authors = "";
+  context.package.description = config::kPackageDescription;
+  context.package.package_name = config::kPackageName;
+  return context;
+}
+
+}  // namespace vc::context

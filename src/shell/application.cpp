@@ -1,0 +1,128 @@
+#include "src/shell/application.h"
+
+#include <algorithm>
+
+namespace vc::shell {
+
+using web::fail;
+using web::Result;
+
+ApplicationBuilder::ApplicationBuilder(std::unique_ptr<Backend> backend)
+    : backend_(std::move(backend)) {}
+
+ApplicationBuilder& ApplicationBuilder::register_facility(std::unique_ptr<Facility> facility) {
+  facilities_.add(std::move(facility));
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::set_setup(SetupStep setup) {
+  setup_ = std::move(setup);
+  return *this;
+}
+
+Result<std::unique_ptr<Application>, ShellError> ApplicationBuilder::build(
+    context::Context context) && {
+  if (auto started = backend_->start(context); !started) return fail(started.error());
+  for (std::string_view name : kBuiltinFacilityNames) {
+    facilities_.add(std::make_unique<NamedFacility>(std::string(name)));
+  }
+  const auto& all = facilities_.in_order();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    std::string_view name = (*it)->name();
+    if (std::any_of(all.begin(), it,
+                    [&](const auto& earlier) { return earlier->name() == name; })) {
+      return fail(ShellError{ShellErrorKind::kDuplicateFacility, std::string(name)});
+    }
+    if (auto initialized = (*it)->initialize(); !initialized) {
+      return fail(ShellError{ShellErrorKind::kFacilityInitFailed,
+                             "`" + std::string(name) + "`: " + initialized.error()});
+    }
+  }
+  return std::unique_ptr<Application>(new Application(std::move(backend_), std::move(facilities_),
+                                                      std::move(setup_), std::move(context)));
+}
+
+Application::Application(std::unique_ptr<Backend> backend, FacilityRegistry facilities,
+                         SetupStep setup, context::Context context)
+    : backend_(std::move(backend)),
+      facilities_(std::move(facilities)),
+      setup_(std::move(setup)),
+      context_(std::move(context)) {}
+
+int Application::run() {
+  return backend_->run([this] { on_ready(); });
+}
+
+void Application::on_ready() {
+  // One-shot: the step is moved out before it runs, so a second ready report finds nothing.
+  SetupStep setup = std::exchange(setup_, nullptr);
+  if (!setup) return;
+  if (auto done = setup(*this); !done) {
+    fatal("Failed to setup app: error encountered during setup hook: " + done.error().description);
+  }
+}
+
+WindowBuilder::WindowBuilder(Application& app, std::string label, web::Url url) : app_(app) {
+  options_.label = std::move(label);
+  options_.url = url.serialize();
+  options_.inner_size = {800, 600};
+}
+
+WindowBuilder& WindowBuilder::title(std::string title) {
+  options_.title = std::move(title);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::inner_size(uint32_t width, uint32_t height) {
+  options_.inner_size = {width, height};
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::min_inner_size(uint32_t width, uint32_t height) {
+  options_.min_inner_size = LogicalSize{width, height};
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::add_document_script(std::string source, bool top_frame_only) {
+  options_.document_scripts.push_back({std::move(source), top_frame_only});
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::on_navigation(NavigationCallback callback) {
+  navigation_ = std::move(callback);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::on_new_window(NewWindowCallback callback) {
+  new_window_ = std::move(callback);
+  return *this;
+}
+
+Result<std::shared_ptr<WebViewHandle>, ShellError> WindowBuilder::build() {
+  // The facilities outlive every window: both belong to the application, and the backend
+  // destroys its windows before the application is gone.
+  const FacilityRegistry* facilities = &app_.facilities_;
+  options_.decide_navigation = [facilities,
+                                navigation = std::move(navigation_)](std::string_view address) {
+    auto url = web::parse_url(address);
+    if (!url) return NavigationVerdict::kAllow;
+    if (navigation && navigation(*url) == NavigationVerdict::kRefuse) {
+      return NavigationVerdict::kRefuse;
+    }
+    for (const auto& facility : facilities->in_order()) {
+      if (facility->on_navigation(*url) == NavigationVerdict::kRefuse) {
+        return NavigationVerdict::kRefuse;
+      }
+    }
+    return NavigationVerdict::kAllow;
+  };
+  options_.decide_new_window = [new_window = std::move(new_window_)](
+                                   std::string_view address, const WindowFeatures& features) {
+    auto url = web::parse_url(address);
+    if (url && new_window) return new_window(*url, features);
+    return NewWindowResponse::kDeny;
+  };
+  return app_.backend_->create_window(std::move(options_));
+}
+
+}  // namespace vc::shell

@@ -1,0 +1,111 @@
+// The application: built from a builder (facilities, a set-up step) and the application context,
+// then run on the main thread until its last window is gone.
+//
+//   ApplicationBuilder builder(create_platform_backend());
+//   builder.register_facility(std::make_unique<NamedFacility>("opener"));
+//   builder.set_setup(create_main_window);
+//   auto app = std::move(builder).build(std::move(context));
+//   if (!app) fatal(...);
+//   return (*app)->run();
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "src/context/context.h"
+#include "src/shell/backend.h"
+#include "src/shell/facility.h"
+#include "src/shell/os_services.h"
+#include "src/shell/shell_error.h"
+#include "src/shell/window.h"
+#include "src/web/result.h"
+#include "src/web/url.h"
+
+namespace vc::shell {
+
+class Application;
+
+// Called once, on the main thread, when the event loop is ready. An error ends the process.
+using SetupStep = std::function<web::Result<void, SetupError>(Application&)>;
+
+// The built-in facilities, added by build() after the registered ones, in this order.
+inline constexpr std::string_view kBuiltinFacilityNames[] = {"event", "window"};
+
+class ApplicationBuilder {
+ public:
+  // The shell's defaults: no facilities, no set-up step, the given platform backend.
+  explicit ApplicationBuilder(std::unique_ptr<Backend> backend);
+
+  // Registration order is kept and is the order in which facilities are consulted.
+  ApplicationBuilder& register_facility(std::unique_ptr<Facility> facility);
+  ApplicationBuilder& set_setup(SetupStep setup);
+
+  // The OS services, for start-up work that precedes build() (the context-building thread).
+  OsServices& os() { return backend_->os(); }
+
+  // Starts the backend's event loop and window system, adds the built-in facilities and
+  // initialises every facility in order. Main thread only. Fails with the first error.
+  web::Result<std::unique_ptr<Application>, ShellError> build(context::Context context) &&;
+
+ private:
+  std::unique_ptr<Backend> backend_;
+  FacilityRegistry facilities_;
+  SetupStep setup_;
+};
+
+class Application {
+ public:
+  const context::Context& context() const { return context_; }
+  const FacilityRegistry& facilities() const { return facilities_; }
+  OsServices& os() { return backend_->os(); }
+
+  // Runs the event loop on the calling (main) thread. When the loop is ready the set-up step runs
+  // once; if it fails, the process ends with "Failed to setup app: error encountered during setup
+  // hook: {description}". Returns the exit code, 0, when the last window has been destroyed.
+  int run();
+
+ private:
+  friend class ApplicationBuilder;
+  friend class WindowBuilder;
+  Application(std::unique_ptr<Backend> backend, FacilityRegistry facilities, SetupStep setup,
+              context::Context context);
+
+  void on_ready();
+
+  std::unique_ptr<Backend> backend_;
+  FacilityRegistry facilities_;
+  SetupStep setup_;
+  context::Context context_;
+};
+
+// Builds one window with its web view. Defaults: empty title, inner size 800 x 600, no minimum,
+// no scripts, every navigation allowed, every new window denied.
+class WindowBuilder {
+ public:
+  WindowBuilder(Application& app, std::string label, web::Url url);
+
+  WindowBuilder& title(std::string title);
+  WindowBuilder& inner_size(uint32_t width, uint32_t height);
+  WindowBuilder& min_inner_size(uint32_t width, uint32_t height);
+  WindowBuilder& add_document_script(std::string source, bool top_frame_only);
+  // The window's own navigation policy. When it allows, the facilities are asked too, in
+  // registration order, and any of them can refuse. An address that does not parse is allowed
+  // without asking anyone.
+  WindowBuilder& on_navigation(NavigationCallback callback);
+  // An address that does not parse is denied without calling the callback.
+  WindowBuilder& on_new_window(NewWindowCallback callback);
+
+  // Creates the window and its web view and starts loading the URL. Main thread only, while the
+  // application runs. Returns the web view's handle, which the caller may drop: the window lives
+  // until the user closes it. The builder is spent afterwards.
+  web::Result<std::shared_ptr<WebViewHandle>, ShellError> build();
+
+ private:
+  Application& app_;
+  WindowOptions options_;
+  NavigationCallback navigation_;
+  NewWindowCallback new_window_;
+};
+
+}  // namespace vc::shell

@@ -1,0 +1,114 @@
+#include "src/shell/gtk/gtk_backend.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "src/shell/gtk/ui_thread.h"
+
+namespace vc::shell::gtk {
+namespace {
+
+using web::fail;
+using web::Result;
+
+gboolean on_loop_ready(gpointer backend) noexcept {
+  static_cast<GtkBackend*>(backend)->loop_ready();
+  return G_SOURCE_REMOVE;
+}
+
+// The program name GTK uses for WM_CLASS and the desktop entry match: the product name in lower
+// case ("vellumcove").
+std::string program_name(const context::Context& context) {
+  std::string name = context.identity.product_name;
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+// The engine profile: cookies, local storage and cache live in folders named after the
+// application identifier in the user's data and cache folders ($XDG_DATA_HOME and
+// $XDG_CACHE_HOME, defaulting to ~/.local/share and ~/.cache), so a signed-in user stays signed
+// in across restarts.
+GObjectRef<WebKitWebContext> create_web_context(const context::Context& context) {
+  const char* identifier = context.identity.identifier.c_str();
+  g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), identifier, nullptr);
+  g_autofree char* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier, nullptr);
+  // (transfer full)
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  // (transfer full); the context keeps its own reference to the manager.
+  auto web_context = GObjectRef<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(manager));
+  // (transfer none): owned by the context.
+  WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(web_context.get());
+  g_autofree char* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
+  webkit_cookie_manager_set_persistent_storage(cookies, cookie_file,
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  return web_context;
+}
+
+}  // namespace
+
+Result<void, OsError> GioOsServices::open_with_default_handler(const std::string& address) {
+  g_autoptr(GError) error = nullptr;
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    // NOTE: GIO reports its own error domain, not errno; its code and message stand in for the
+    // system's.
+    return fail(OsError{error ? error->code : 0, error ? error->message : "unknown error"});
+  }
+  return Result<void, OsError>::ok();
+}
+
+Result<void, ShellError> GtkBackend::start(const context::Context& context) {
+  g_set_prgname(program_name(context).c_str());
+  g_set_application_name(context.identity.product_name.c_str());
+  // Command-line arguments are ignored, so GTK gets none either.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return fail(ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"});
+  }
+  web_context_ = create_web_context(context);
+  return Result<void, ShellError>::ok();
+}
+
+int GtkBackend::run(std::function<void()> on_ready) {
+  on_ready_ = std::move(on_ready);
+  // The loop is ready when it dispatches its first source; a high-priority idle runs first.
+  ready_source_ = SourceId(g_idle_add_full(G_PRIORITY_HIGH, on_loop_ready, this, nullptr));
+  gtk_main();
+  return 0;
+}
+
+void GtkBackend::loop_ready() {
+  ready_source_.release();
+  std::exchange(on_ready_, nullptr)();
+}
+
+Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
+    WindowOptions options) {
+  assert_ui_thread();
+  if (std::any_of(hosts_.begin(), hosts_.end(),
+                  [&](const auto& host) { return host->label() == options.label; })) {
+    return fail(ShellError{ShellErrorKind::kWindowLabelTaken, options.label});
+  }
+  auto host = std::make_unique<WebViewHost>(std::move(options), web_context_.get(),
+                                            [this](WebViewHost* gone) { window_destroyed(gone); });
+  auto handle = host->handle();
+  hosts_.push_back(std::move(host));
+  hosts_.back()->load_and_show();
+  return handle;
+}
+
+void GtkBackend::window_destroyed(WebViewHost* host) {
+  std::erase_if(hosts_, [&](const auto& owned) { return owned.get() == host; });
+  if (hosts_.empty()) gtk_main_quit();
+}
+
+}  // namespace vc::shell::gtk
+
+namespace vc::shell {
+
+std::unique_ptr<Backend> create_platform_backend() { return std::make_unique<gtk::GtkBackend>(); }
+
+}  // namespace vc::shell

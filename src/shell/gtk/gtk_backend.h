@@ -1,0 +1,45 @@
+// The GTK 3 + WebKitGTK backend: the GTK main loop, top-level windows with one web view each, and
+// a persistent engine profile named after the application identifier.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <vector>
+
+#include "src/shell/backend.h"
+#include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/signal_connection.h"
+#include "src/shell/gtk/web_view_host.h"
+
+namespace vc::shell::gtk {
+
+// Opening addresses through GIO, which asks the desktop (xdg-open rules, the portal in a sandbox).
+class GioOsServices : public PosixOsServices {
+ public:
+  web::Result<void, OsError> open_with_default_handler(const std::string& address) override;
+};
+
+class GtkBackend : public Backend {
+ public:
+  OsServices& os() override { return os_; }
+  web::Result<void, ShellError> start(const context::Context& context) override;
+  int run(std::function<void()> on_ready) override;
+  web::Result<std::shared_ptr<WebViewHandle>, ShellError> create_window(
+      WindowOptions options) override;
+
+  // Loop callbacks, for the trampolines.
+  void loop_ready();
+
+ private:
+  void window_destroyed(WebViewHost* host);
+
+  GioOsServices os_;
+  GObjectRef<WebKitWebContext> web_context_;
+  std::function<void()> on_ready_;
+  SourceId ready_source_;
+  std::vector<std::unique_ptr<WebViewHost>> hosts_;
+};
+
+}  // namespace vc::shell::gtk

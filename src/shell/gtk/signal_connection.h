@@ -1,0 +1,65 @@
+// RAII for GLib signal handlers and sources.
+#pragma once
+
+#include <glib-object.h>
+
+#include <utility>
+
+#include "src/shell/gtk/gobject_ref.h"
+
+namespace vc::shell::gtk {
+
+// One connected signal handler. The destructor disconnects it, but only if the instance is still
+// alive (checked through a weak reference), so owners may die before or after the instance.
+class SignalConnection {
+ public:
+  SignalConnection() = default;
+  SignalConnection(gpointer instance, const char* signal, GCallback handler, gpointer data)
+      : instance_(instance), id_(g_signal_connect(instance, signal, handler, data)) {}
+  SignalConnection(SignalConnection&& other) noexcept
+      : instance_(std::move(other.instance_)), id_(std::exchange(other.id_, 0)) {}
+  SignalConnection& operator=(SignalConnection&& other) noexcept {
+    disconnect();
+    instance_ = std::move(other.instance_);
+    id_ = std::exchange(other.id_, 0);
+    return *this;
+  }
+  ~SignalConnection() { disconnect(); }
+
+  void disconnect() {
+    if (id_ == 0) return;
+    if (auto instance = instance_.lock<GObject>()) g_signal_handler_disconnect(instance.get(), id_);
+    id_ = 0;
+  }
+
+ private:
+  WeakObjectRef instance_;
+  gulong id_ = 0;
+};
+
+// One GLib source on the default main context, removed by the destructor unless release() said
+// it is gone already (its callback returned G_SOURCE_REMOVE).
+class SourceId {
+ public:
+  SourceId() = default;
+  explicit SourceId(guint id) : id_(id) {}
+  SourceId(SourceId&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  SourceId& operator=(SourceId&& other) noexcept {
+    reset();
+    id_ = std::exchange(other.id_, 0);
+    return *this;
+  }
+  ~SourceId() { reset(); }
+
+  // Forget the source without removing it: call from its callback before it returns
+  // G_SOURCE_REMOVE.
+  void release() { id_ = 0; }
+  void reset() {
+    if (id_ != 0) g_source_remove(std::exchange(id_, 0));
+  }
+
+ private:
+  guint id_ = 0;
+};
+
+}  // namespace vc::shell::gtk

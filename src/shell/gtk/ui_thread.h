@@ -1,0 +1,16 @@
+// The one way onto the UI thread: work posted from any thread runs on the GTK main loop, in the
+// order it was posted.
+#pragma once
+
+#include <functional>
+
+namespace vc::shell::gtk {
+
+// Queues work to run on the UI thread (the default main context). Any thread may call. Work must
+// not hold raw pointers to GObjects: capture a WeakObjectRef and do nothing if it is gone.
+void post_to_ui(std::function<void()> work);
+
+// Asserts, in debug builds, that the caller is on the UI thread.
+void assert_ui_thread();
+
+}  // namespace vc::shell::gtk

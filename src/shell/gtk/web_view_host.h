@@ -1,0 +1,53 @@
+// One native window filled by one web view: creates both from a WindowOptions, connects every
+// engine signal in one place, and turns engine callbacks into the layer's callbacks.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/signal_connection.h"
+#include "src/shell/window.h"
+
+namespace vc::shell::gtk {
+
+class WebViewHost {
+ public:
+  // Creates the window and the view (not yet shown). context: the engine context shared by every
+  // view (profile, network); on_destroyed runs once when the window is destroyed and may delete
+  // the host it is given.
+  WebViewHost(WindowOptions options, WebKitWebContext* context,
+              std::function<void(WebViewHost*)> on_destroyed);
+  WebViewHost(const WebViewHost&) = delete;
+  WebViewHost& operator=(const WebViewHost&) = delete;
+
+  // Starts loading the initial address and shows the window.
+  void load_and_show();
+
+  const std::string& label() const { return options_.label; }
+  std::shared_ptr<WebViewHandle> handle() const;
+
+  // Engine-facing entry points for the trampolines; UI thread only.
+  gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void refuse_new_window(WebKitNavigationAction* action);
+  void destroyed();
+
+ private:
+  void connect_signals();
+
+  WindowOptions options_;
+  std::function<void(WebViewHost*)> on_destroyed_;
+  // The refs come before the connections: members die in reverse order, so the handlers are
+  // disconnected while the instances are still alive.
+  GObjectRef<GtkWindow> window_;
+  GObjectRef<WebKitWebView> view_;
+  SignalConnection decide_policy_;
+  SignalConnection create_;
+  SignalConnection destroy_;
+};
+
+}  // namespace vc::shell::gtk

@@ -1,0 +1,76 @@
+// What a window with a web view is made of, as the layer hands it to the backend, and the handle
+// through which facilities reach a web view afterwards. No platform types appear here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/shell/facility.h"
+
+namespace vc::shell {
+
+// A size in logical pixels; physical pixels = logical x the display's scale factor.
+struct LogicalSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const LogicalSize&) const = default;
+};
+
+// A script that runs in each new document before the page's own scripts.
+struct DocumentScript {
+  std::string source;
+  bool top_frame_only = false;  // run in the top-level document only, not in frames
+};
+
+// What a page asked for when it requested a new window (window.open's features); informative
+// only: the shell never opens one.
+struct WindowFeatures {
+  std::optional<int> x, y, width, height;
+  bool toolbar_visible = true;
+  bool statusbar_visible = true;
+  bool menubar_visible = true;
+  bool locationbar_visible = true;
+  bool scrollbars_visible = true;
+  bool resizable = true;
+  bool fullscreen = false;
+};
+
+// The answer to a new-window request. The shell only ever denies: the web view opens no window and
+// the page's request fails.
+enum class NewWindowResponse { kDeny };
+
+using NavigationCallback = std::function<NavigationVerdict(const web::Url&)>;
+using NewWindowCallback = std::function<NewWindowResponse(const web::Url&, const WindowFeatures&)>;
+
+// Everything the backend needs to create one window with its web view. The layer has already
+// composed the callbacks: they take the engine's address text, parse it, and ask the window's
+// callback and the facilities.
+struct WindowOptions {
+  std::string label;
+  std::string url;  // serialised absolute URL, loaded as a remote address
+  std::string title;
+  LogicalSize inner_size;
+  std::optional<LogicalSize> min_inner_size;
+  std::vector<DocumentScript> document_scripts;
+  std::function<NavigationVerdict(std::string_view address)> decide_navigation;
+  std::function<NewWindowResponse(std::string_view address, const WindowFeatures&)>
+      decide_new_window;
+};
+
+// A web view as facilities see it. Safe to keep on any thread; when the view is gone, calls do
+// nothing.
+class WebViewHandle {
+ public:
+  virtual ~WebViewHandle() = default;
+  // The label of the view (and of its window), e.g. "main".
+  virtual const std::string& label() const = 0;
+  // Runs script in the view's top-level document. Any thread may call; the script runs later on
+  // the UI thread, in call order. source_uri names the script in stack traces.
+  virtual void evaluate_script(std::string script, std::string source_uri) = 0;
+};
+
+}  // namespace vc::shell

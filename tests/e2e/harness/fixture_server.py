@@ -1,0 +1,194 @@
+"""Fixture web server of the end-to-end sandbox (tests/e2e/sandbox starts it inside the namespace).
+
+Serves one site folder on every test host, over HTTPS (default port 443) and plain HTTP (port 80):
+- GET of a file under the folder; "/app" is served from "app.html" when there is no file "app",
+  so pages sit at the paths the shell navigates to. Nothing is cached (no-store).
+- POST /__report with a body (JSON, or any text): stored with the server's monotonic clock (the
+  same CLOCK_MONOTONIC a runner reads, so runners can time from exec to a page's report), the
+  request's host, origin, cookies and user agent. Scenario pages post what they see here.
+- GET /__reports?since=N&wait=S: the reports from index N on, as a JSON list; waits up to S
+  seconds for at least one (a long poll, so runners need not spin).
+- POST /__reset: forgets every report.
+Responses allow any origin (CORS), so pages on other test hosts can report too.
+"""
+
+import argparse
+import json
+import os
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+
+class ReportStore:
+    """The reports posted so far, shared by both ports; readers may wait for new ones."""
+
+    def __init__(self):
+        self._items = []
+        self._changed = threading.Condition()
+
+    def add(self, item):
+        with self._changed:
+            item["index"] = len(self._items)
+            self._items.append(item)
+            self._changed.notify_all()
+
+    def since(self, index, wait):
+        deadline = time.monotonic() + wait
+        with self._changed:
+            while len(self._items) <= index:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                self._changed.wait(left)
+            return self._items[index:]
+
+    def clear(self):
+        with self._changed:
+            self._items = []
+
+
+class FixtureHandler(SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    store = ReportStore()
+    site = "."
+    verbose = False
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=self.site, **kwargs)
+
+    def log_message(self, format, *args):
+        if self.verbose:
+            super().log_message(format, *args)
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        self.send_header("Access-Control-Allow-Origin", self.headers.get("Origin") or "*")
+        self.send_header("Access-Control-Allow-Credentials", "true")
+        self.send_header("Vary", "Origin")
+        super().end_headers()
+
+    def translate_path(self, path):
+        # "/app" -> "app.html" when there is no file "app", even beside a folder "app" that holds
+        # the app's other pages ("/app/welcome" -> "app/welcome.html").
+        local = super().translate_path(path)
+        if not os.path.isfile(local) and os.path.isfile(local.rstrip("/") + ".html"):
+            return local.rstrip("/") + ".html"
+        return local
+
+    def _send_json(self, status, value):
+        body = json.dumps(value).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def _send_empty(self, status):
+        self.send_response(status)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_OPTIONS(self):
+        self.send_response(204)
+        self.send_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS")
+        self.send_header("Access-Control-Allow-Headers",
+                         self.headers.get("Access-Control-Request-Headers") or "*")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_POST(self):
+        path = urllib.parse.urlsplit(self.path).path
+        length = int(self.headers.get("Content-Length") or 0)
+        raw = self.rfile.read(length).decode("utf-8", "replace")
+        if path == "/__report":
+            try:
+                body = json.loads(raw)
+            except ValueError:
+                body = raw
+            self.store.add({
+                "time": time.monotonic(),
+                "host": self.headers.get("Host", ""),
+                "origin": self.headers.get("Origin"),
+                "cookie": self.headers.get("Cookie", ""),
+                "user_agent": self.headers.get("User-Agent", ""),
+                "body": body,
+            })
+            self._send_empty(204)
+        elif path == "/__reset":
+            self.store.clear()
+            self._send_empty(204)
+        else:
+            self._send_empty(404)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        if url.path == "/__reports":
+            query = urllib.parse.parse_qs(url.query)
+            since = int(query.get("since", ["0"])[0])
+            wait = min(float(query.get("wait", ["0"])[0]), 30.0)
+            self._send_json(200, self.store.since(since, wait))
+            return
+        super().do_GET()
+
+
+class TlsServer(ThreadingHTTPServer):
+    """Does the TLS handshake in the request's own thread, so a slow client blocks no other."""
+
+    daemon_threads = True
+
+    def __init__(self, address, handler, context):
+        super().__init__(address, handler)
+        self.context = context
+
+    def finish_request(self, request, client_address):
+        try:
+            request = self.context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        super().finish_request(request, client_address)
+
+
+class PlainServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--cert", required=True, help="certificate chain (PEM)")
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--address", default="127.0.0.1")
+    parser.add_argument("--https-port", type=int, default=443)
+    parser.add_argument("--http-port", type=int, default=80)
+    parser.add_argument("--ready-file", help="created once both ports listen")
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args()
+
+    FixtureHandler.site = os.path.abspath(args.site)
+    FixtureHandler.verbose = args.verbose
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(args.cert, args.key)
+    context.set_alpn_protocols(["http/1.1"])
+
+    servers = [
+        TlsServer((args.address, args.https_port), FixtureHandler, context),
+        PlainServer((args.address, args.http_port), FixtureHandler),
+    ]
+    for server in servers[1:]:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    if args.ready_file:
+        with open(args.ready_file, "w") as ready:
+            ready.write(str(os.getpid()))
+    try:
+        servers[0].serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

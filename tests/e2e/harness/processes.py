@@ -1,0 +1,113 @@
+"""Starting the programs under test (the shell, the bare engine, a browser) with a given profile
+and display, and reading their memory: PSS of the process and every process it started."""
+
+import os
+import signal
+import subprocess
+import time
+
+
+def profile_env(base):
+    """HOME and the XDG folders under `base` (created): the program's whole user profile.
+    Two starts with the same base share cookies, storage and cache."""
+    folders = {
+        "HOME": "home",
+        "XDG_DATA_HOME": "data",
+        "XDG_CACHE_HOME": "cache",
+        "XDG_CONFIG_HOME": "config",
+    }
+    env = {}
+    for variable, name in folders.items():
+        path = os.path.join(base, name)
+        os.makedirs(path, exist_ok=True)
+        env[variable] = path
+    return env
+
+
+class Program:
+    """A started program in a session of its own, so that it and all it starts can be ended."""
+
+    def __init__(self, argv, env, quiet=False):
+        self.argv = list(argv)
+        output = subprocess.DEVNULL if quiet else None
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(self.argv, env=env, start_new_session=True,
+                                        stdin=subprocess.DEVNULL, stdout=output, stderr=output)
+        self.pid = self.process.pid
+
+    def wait(self, timeout=30):
+        """Waits for the program to end; returns its exit status (negative: killed by signal)."""
+        return self.process.wait(timeout=timeout)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def processes(self):
+        """The program's process and every process started from it (by parent, or by session for
+        those that detached from their parent), as long as they run."""
+        return tree_of(self.pid)
+
+    def stop(self):
+        """Ends the program and everything it started, if still running."""
+        pids = self.processes()
+        for pid in pids:
+            _signal(pid, signal.SIGTERM)
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+        for pid in self.processes() + pids:
+            _signal(pid, signal.SIGKILL)
+        if self.process.poll() is None:
+            self.process.wait(timeout=5)
+
+
+def _signal(pid, number):
+    try:
+        os.kill(pid, number)
+    except ProcessLookupError:
+        pass
+
+
+def _stat(pid):
+    """(parent pid, session id) of a process, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return None
+    return int(fields[1]), int(fields[3])
+
+
+def tree_of(root):
+    """`root` and its running descendants, plus the processes of the session it leads."""
+    parents, sessions = {}, {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            stat = _stat(int(entry))
+            if stat is not None:
+                parents[int(entry)], sessions[int(entry)] = stat
+    if root not in parents:
+        return []
+    tree = {root} | {pid for pid, session in sessions.items() if session == root}
+    grew = True
+    while grew:
+        children = {pid for pid, parent in parents.items() if parent in tree} - tree
+        tree |= children
+        grew = bool(children)
+    return sorted(tree)
+
+
+def pss_kib(pids):
+    """Sum of the proportional set size (KiB) of the processes, from /proc/PID/smaps_rollup."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                for line in rollup:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        break
+        except (FileNotFoundError, ProcessLookupError, PermissionError):
+            continue
+    return total

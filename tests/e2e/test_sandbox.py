@@ -1,0 +1,57 @@
+"""The sandbox itself (tests/e2e/sandbox), which every scenario relies on: the test hosts resolve
+to the fixture server, its certificate is trusted through the system bundle the engine reads, and
+the desktop's default handler is the recorder."""
+
+import os
+import socket
+import ssl
+import subprocess
+import time
+import urllib.request
+
+import pytest
+
+from harness.site import kind
+
+SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+
+
+@pytest.mark.parametrize("host", ["www.vellumcove.com", "vellumcove.com", "www.elsewhere.test"])
+def test_test_hosts_reach_the_fixture_server_over_trusted_https(host, site):
+    addresses = {info[4][0] for info in socket.getaddrinfo(host, 443, socket.AF_INET)}
+    assert addresses == {"127.0.0.1"}
+    context = ssl.create_default_context(cafile=SYSTEM_BUNDLE)
+    request = urllib.request.Request(f"https://{host}/__report", data=b'{"kind": "probe"}',
+                                     method="POST")
+    with urllib.request.urlopen(request, context=context, timeout=10) as response:
+        assert response.status == 204
+    assert site.wait_one(kind("probe"), timeout=5)["host"] == host
+
+
+def test_the_app_page_is_served_at_the_app_path():
+    context = ssl.create_default_context(cafile=SYSTEM_BUNDLE)
+    with urllib.request.urlopen("https://www.vellumcove.com/app", context=context,
+                                timeout=10) as response:
+        assert response.status == 200
+        assert b"report(" in response.read()
+
+
+@pytest.mark.parametrize("address", [
+    "https://www.vellumcove.com/pricing",
+    "http://www.elsewhere.test/a?b=c#d",
+    "mailto:someone@example.com",
+    "tel:+15550100",
+])
+def test_the_default_handler_records_what_gio_opens(address, open_log):
+    subprocess.run(["gio", "open", address], check=True, timeout=10)
+    deadline = time.monotonic() + 5
+    while address not in open_log() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert open_log() == [address]
+
+
+def test_the_profile_is_private_to_the_sandbox():
+    sandbox = os.environ["VC_E2E_SANDBOX"]
+    for variable in ("HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
+                     "XDG_RUNTIME_DIR"):
+        assert os.environ[variable].startswith(sandbox + "/"), variable
