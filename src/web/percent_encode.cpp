@@ -78,9 +78,20 @@ void append_utf8_percent_encoded(std::string_view input, PercentEncodeSet set,
   // 2. spaceAsPlus is true only for the application/x-www-form-urlencoded set.
   const bool space_as_plus = set == PercentEncodeSet::kFormUrlencoded;
   const uint8_t mask = bit(set);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   size_t run_start = 0;
   for (size_t i = 0; i < input.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(input[i]);
+    // OPTIMIZATION: skip eight bytes at a time while none of them is in the set (long queries
+    // and paths are mostly such runs); one test per eight bytes instead of one per byte.
+    while (i + 8 <= input.size() &&
+           ((kSets[bytes[i]] | kSets[bytes[i + 1]] | kSets[bytes[i + 2]] | kSets[bytes[i + 3]] |
+             kSets[bytes[i + 4]] | kSets[bytes[i + 5]] | kSets[bytes[i + 6]] |
+             kSets[bytes[i + 7]]) &
+            mask) == 0) {
+      i += 8;
+    }
+    if (i >= input.size()) break;
+    const unsigned char byte = bytes[i];
     if (!(kSets[byte] & mask)) continue;  // 7.3.4. not in the set: appended as is (in a run)
     output.append(input.data() + run_start, i - run_start);
     run_start = i + 1;

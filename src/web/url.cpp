@@ -281,6 +281,12 @@ class Parser {
     table['\\'] = 1;
     return table;
   }();
+  // The code points the host state acts on: ":", "[", "]" and the authority delimiters.
+  static constexpr std::array<bool, 256> kHostSpecial = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view(":[]/?#\\")) table[c] = true;
+    return table;
+  }();
   // Whether c is "@" or ends the authority (the authority state's delimiters).
   bool ends_authority_or_userinfo(int c) const {
     return c < 0 || kAuthorityStop[c] == 2 || (kAuthorityStop[c] == 1 && special_);
@@ -730,6 +736,7 @@ bool Parser::host_state() {
     int64_t end = pointer_;
     for (; end < size_; ++end) {
       const auto code_point = static_cast<unsigned char>(input_[end]);
+      if (!kHostSpecial[code_point]) continue;  // the usual case: nothing to act on
       if (code_point == '[') inside_brackets_ = true;
       if (code_point == ']') inside_brackets_ = false;
       if ((code_point == ':' && !inside_brackets_) || is_authority_delimiter(code_point)) break;
@@ -1030,7 +1037,8 @@ void Parser::query_state() {
   // 3.1.–3.2. (invalid-URL-unit: validation error only; not reported)
   // 3.3. Append c to buffer; 2.2. percent-encode it with the special-query percent-encode set if
   //      url is special, else the query percent-encode set, into url's query.
-  const int64_t end = run_end([this](int c) { return !state_override_ && c == '#'; });
+  const size_t hash = state_override_ ? std::string_view::npos : input_.find('#', pointer_);
+  const int64_t end = hash == std::string_view::npos ? size_ : static_cast<int64_t>(hash);
   if (!url_.query) url_.query.emplace();
   append_utf8_percent_encoded(slice(pointer_, end),
                               special_ ? PercentEncodeSet::kSpecialQuery : PercentEncodeSet::kQuery,
