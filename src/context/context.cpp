@@ -27,7 +27,7 @@ web::Result<Context, ContextError> create_context(EmbeddedAssets assets) {
                   .package = {},
                   .assets = assets,
                   .permissions = {},
-                  .default_window_icon = std::nullopt,
+                  .default_window_icon = compiled_in_window_icon(),
                   .application_icon = std::nullopt,
                   .page_api_scripts = {}};
   context.identity.product_name = config::kProductName;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "src/context/semver.h"
+#include "src/context/window_icon.h"
 #include "src/web/result.h"
 
 namespace vc::context {
@@ -74,19 +75,19 @@ struct Settings {
   WebViewInstallMode webview_install_mode = WebViewInstallMode::kDownloadBootstrapperSilent;
 };
 
-// Placeholder types for the members that later work fills.
+// Placeholder type for the member that later work fills.
 // TODO: issue 5 builds the permission table from the capability in config/.
 struct PermissionTable {};
-// TODO: issue 4 adds the default window icon (32 x 32 RGBA pixels, referenced in place).
-struct WindowIcon {};
 
 struct Context {
   Identity identity;
   Settings settings;
   PackageInfo package;
   EmbeddedAssets assets;
-  PermissionTable permissions;                    // TODO: issue 5 fills it
-  std::optional<WindowIcon> default_window_icon;  // TODO: issue 4 fills it
+  PermissionTable permissions;  // TODO: issue 5 fills it
+  // 32 x 32 RGBA, compiled in from the first image of icons/icon.ico; the pixels are referenced
+  // in place, never copied. A window created without an icon of its own gets this one.
+  WindowIcon default_window_icon;
   // The application icon for platforms other than Windows: none.
   std::optional<WindowIcon> application_icon;
   // No script exposes the service facilities as a page global.

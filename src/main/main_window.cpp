@@ -1,6 +1,9 @@
 #include "src/main/main_window.h"
 
 #include "src/context/product_hosts.h"
+#include "src/main/external_open.h"
+#include "src/main/navigation_policy.h"
+#include "src/main/shell_marker.h"
 #include "src/shell/os_services.h"
 #include "src/shell/window.h"
 #include "src/web/url.h"
@@ -11,23 +14,44 @@ using shell::NavigationVerdict;
 using shell::NewWindowResponse;
 
 web::Result<void, shell::SetupError> create_main_window(shell::Application& app) {
+  // 1. The app URL.
   auto url = web::parse_url(context::app_url_text());
   if (!url) shell::fatal("app url must parse");
+  // 2.-3. The marker script from the package version's canonical text.
+  std::string marker = shell_marker_script(context::to_string(app.context().package.version));
 
-  // TODO: issue 4 adds the marker script (top frame only) and replaces these callbacks with the
-  // navigation and new-window policies; until then every navigation stays in the window and
-  // every new window is refused.
+  // The OS services belong to the application, which outlives every window and so every call of
+  // the callbacks below.
+  shell::OsServices* os = &app.os();
+  auto on_navigation = [os](const web::Url& target) {
+    switch (decide_navigation(target)) {
+      case NavigationOutcome::kAllow: return NavigationVerdict::kAllow;
+      case NavigationOutcome::kRefuse: return NavigationVerdict::kRefuse;
+      case NavigationOutcome::kRefuseAndOpenExternally:
+        open_externally(*os, target);
+        return NavigationVerdict::kRefuse;
+    }
+    return NavigationVerdict::kRefuse;
+  };
+  auto on_new_window = [os](const web::Url& target, const shell::WindowFeatures&) {
+    // The requested features are not looked at: no window is ever made.
+    if (decide_new_window(target) == NewWindowOutcome::kDenyAndOpenExternally) {
+      open_externally(*os, target);
+    }
+    return NewWindowResponse::kDeny;
+  };
+
+  // 4.-5. The window; the handle is dropped: the window belongs to the shell until the user
+  // closes it.
   auto built = shell::WindowBuilder(app, std::string(kMainWindowLabel), std::move(url).value())
                    .title(app.context().identity.product_name)
                    .inner_size(1200, 800)
                    .min_inner_size(800, 560)
-                   .on_navigation([](const web::Url&) { return NavigationVerdict::kAllow; })
-                   .on_new_window([](const web::Url&, const shell::WindowFeatures&) {
-                     return NewWindowResponse::kDeny;
-                   })
+                   .add_document_script(std::move(marker), /*top_frame_only=*/true)
+                   .on_navigation(on_navigation)
+                   .on_new_window(on_new_window)
                    .build();
   if (!built) return web::fail(shell::SetupError{shell::shell_error_text(built.error())});
-  // The handle is dropped: the window belongs to the shell until the user closes it.
   return web::Result<void, shell::SetupError>::ok();
 }
 

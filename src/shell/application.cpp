@@ -83,6 +83,11 @@ WindowBuilder& WindowBuilder::min_inner_size(uint32_t width, uint32_t height) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::icon(context::WindowIcon icon) {
+  options_.icon = icon;
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::add_document_script(std::string source, bool top_frame_only) {
   options_.document_scripts.push_back({std::move(source), top_frame_only});
   return *this;
@@ -99,6 +104,17 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowCallback callback) {
 }
 
 Result<std::shared_ptr<WebViewHandle>, ShellError> WindowBuilder::build() {
+  if (!options_.icon) options_.icon = app_.context_.default_window_icon;
+  // Counted in 64 bits, so no width and height can wrap the product into a match.
+  const uint64_t icon_bytes = uint64_t{options_.icon->width} * options_.icon->height * 4;
+  if (options_.icon->pixels.size() != icon_bytes) {
+    return fail(ShellError{
+        ShellErrorKind::kWindowCreationFailed,
+        "the window icon holds " + std::to_string(options_.icon->pixels.size()) +
+            " bytes, but a " + std::to_string(options_.icon->width) + " x " +
+            std::to_string(options_.icon->height) + " RGBA image needs " +
+            std::to_string(icon_bytes)});
+  }
   // The facilities outlive every window: both belong to the application, and the backend
   // destroys its windows before the application is gone.
   const FacilityRegistry* facilities = &app_.facilities_;

@@ -80,7 +80,8 @@ class Application {
 };
 
 // Builds one window with its web view. Defaults: empty title, inner size 800 x 600, no minimum,
-// no scripts, every navigation allowed, every new window denied.
+// the context's default window icon, no scripts, every navigation allowed, every new window
+// denied.
 class WindowBuilder {
  public:
   WindowBuilder(Application& app, std::string label, web::Url url);
@@ -88,6 +89,8 @@ class WindowBuilder {
   WindowBuilder& title(std::string title);
   WindowBuilder& inner_size(uint32_t width, uint32_t height);
   WindowBuilder& min_inner_size(uint32_t width, uint32_t height);
+  // The window's own icon instead of the context's default one; its pixels must outlive build().
+  WindowBuilder& icon(context::WindowIcon icon);
   WindowBuilder& add_document_script(std::string source, bool top_frame_only);
   // The window's own navigation policy. When it allows, the facilities are asked too, in
   // registration order, and any of them can refuse. An address that does not parse is allowed
@@ -98,7 +101,8 @@ class WindowBuilder {
 
   // Creates the window and its web view and starts loading the URL. Main thread only, while the
   // application runs. Returns the web view's handle, which the caller may drop: the window lives
-  // until the user closes it. The builder is spent afterwards.
+  // until the user closes it. The builder is spent afterwards. Fails, creating nothing, if the
+  // icon does not hold width * height * 4 bytes.
   web::Result<std::shared_ptr<WebViewHandle>, ShellError> build();
 
  private:

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/context/window_icon.h"
 #include "src/shell/facility.h"
 
 namespace vc::shell {
@@ -55,6 +56,9 @@ struct WindowOptions {
   std::string title;
   LogicalSize inner_size;
   std::optional<LogicalSize> min_inner_size;
+  // The window's icon; the layer fills in the context's default icon when the builder is given
+  // none, and checks that it holds width * height * 4 bytes.
+  std::optional<context::WindowIcon> icon;
   std::vector<DocumentScript> document_scripts;
   std::function<NavigationVerdict(std::string_view address)> decide_navigation;
   std::function<NewWindowResponse(std::string_view address, const WindowFeatures&)>

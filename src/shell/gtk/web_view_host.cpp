@@ -1,6 +1,7 @@
 #include "src/shell/gtk/web_view_host.h"
 
 #include "src/shell/gtk/ui_thread.h"
+#include "src/shell/gtk/window_icon.h"
 
 namespace vc::shell::gtk {
 namespace {
@@ -15,6 +16,11 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer ho
   return nullptr;  // NULL refuses the new view
 }
 
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError* error,
+                        gpointer host) noexcept {
+  return static_cast<WebViewHost*>(host)->load_failed(failing_uri, error);
+}
+
 void on_destroy(GtkWidget*, gpointer host) noexcept {
   static_cast<WebViewHost*>(host)->destroyed();
 }
@@ -25,6 +31,19 @@ const char* action_uri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);  // (transfer none)
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   return uri ? uri : "";
+}
+
+// True for the schemes whose addresses the engine loads as a document into a frame as well as into
+// the top level: http, https, data, blob and about (about:blank, about:srcdoc). Only the scheme
+// is read here; the layer parses the whole address. NOTE: about: documents get no response
+// decision, so a top-level about:blank is never judged (see decide_policy).
+bool is_document_scheme(const char* uri) {
+  const char* scheme = g_uri_peek_scheme(uri);  // (transfer none): interned, lower-cased, or NULL
+  if (!scheme) return false;
+  for (const char* known : {"http", "https", "data", "blob", "about"}) {
+    if (g_str_equal(scheme, known)) return true;
+  }
+  return false;
 }
 
 class GtkWebViewHandle : public WebViewHandle {
@@ -74,6 +93,8 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   window_ = GObjectRef<GtkWindow>::retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   // The title is set once and never follows the page's title: nothing listens to notify::title.
   gtk_window_set_title(window_.get(), options_.title.c_str());
+  // gtk_window_set_icon takes its own reference to the pixbuf.
+  if (options_.icon) gtk_window_set_icon(window_.get(), pixbuf_from_icon(*options_.icon).get());
   // The default size of a window without client-side decorations is its content area, which the
   // web view fills, so this is the inner size in logical pixels.
   gtk_window_set_default_size(window_.get(), static_cast<gint>(options_.inner_size.width),
@@ -94,6 +115,7 @@ void WebViewHost::connect_signals() {
   decide_policy_ =
       SignalConnection(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   create_ = SignalConnection(view_.get(), "create", G_CALLBACK(on_create), this);
+  load_failed_ = SignalConnection(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   destroy_ = SignalConnection(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
 }
 
@@ -113,12 +135,35 @@ gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicy
       // (transfer none), owned by the decision.
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      if (options_.decide_navigation(action_uri(action)) == NavigationVerdict::kRefuse) {
+      const char* uri = action_uri(action);
+      // The navigation policy is for the window's top-level document only, but this decision
+      // comes for frames too and does not say which frame navigates. Addresses a frame can load
+      // as a document are let through here; a top-level one among them is judged when its
+      // response arrives, where the engine does say so (below). Everything else (mailto:, tel:,
+      // file: ...) is judged now: refusing must be explicit, or the engine shows an error page.
+      if (is_document_scheme(uri)) {
+        webkit_policy_decision_use(decision);
+      } else if (options_.decide_navigation(uri) == NavigationVerdict::kRefuse) {
         webkit_policy_decision_ignore(decision);
       } else {
         webkit_policy_decision_use(decision);
       }
       return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      // Frames and subresources are not the policy's business: the engine's default applies.
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      // (transfer none), owned by the decision.
+      WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+      const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+      if (options_.decide_navigation(uri ? uri : "") == NavigationVerdict::kRefuse) {
+        // The provisional load ends with "interrupted by policy change", for which the engine
+        // shows no error page: the window stays on the page it had.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;  // allowed: the engine decides (show, or download what it cannot show)
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       // (transfer none), owned by the decision.
@@ -133,6 +178,21 @@ gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicy
   }
 }
 
+gboolean WebViewHost::load_failed(const char* failing_uri, const GError* error) {
+  // A top-level navigation that fails before any response (no server, TLS or DNS failure) never
+  // reached the response decision: judge it now, so a refused address still goes to the browser
+  // and the window keeps its page instead of showing the engine's error page. Loads that were
+  // refused or cancelled have been dealt with already, and the engine shows nothing for them.
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      !failing_uri || !is_document_scheme(failing_uri)) {
+    return FALSE;
+  }
+  // TRUE: handled, no error page; FALSE: the engine's own error page, as for any failed load.
+  return options_.decide_navigation(failing_uri) == NavigationVerdict::kRefuse;
+}
+
 void WebViewHost::refuse_new_window(WebKitNavigationAction* action) {
   // NOTE: the requested features are only readable from a new view's window properties, and no
   // view is ever made, so the callback gets the defaults; the new-window policy ignores them.
@@ -144,6 +204,7 @@ void WebViewHost::destroyed() {
   // Drop our handlers now: the host may be deleted by on_destroyed_.
   decide_policy_.disconnect();
   create_.disconnect();
+  load_failed_.disconnect();
   destroy_.disconnect();
   auto on_destroyed = std::move(on_destroyed_);
   on_destroyed(this);  // may delete this

@@ -34,6 +34,7 @@ class WebViewHost {
   // Engine-facing entry points for the trampolines; UI thread only.
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void refuse_new_window(WebKitNavigationAction* action);
+  gboolean load_failed(const char* failing_uri, const GError* error);
   void destroyed();
 
  private:
@@ -47,6 +48,7 @@ class WebViewHost {
   GObjectRef<WebKitWebView> view_;
   SignalConnection decide_policy_;
   SignalConnection create_;
+  SignalConnection load_failed_;
   SignalConnection destroy_;
 };
 

@@ -8,7 +8,10 @@ Serves one site folder on every test host, over HTTPS (default port 443) and pla
   request's host, origin, cookies and user agent. Scenario pages post what they see here.
 - GET /__reports?since=N&wait=S: the reports from index N on, as a JSON list; waits up to S
   seconds for at least one (a long poll, so runners need not spin).
-- POST /__reset: forgets every report.
+- POST /__reset: forgets every report and the scenario.
+- POST /__scenario with an address as body, GET /__scenario: the page the app page (site/app.html)
+  goes on to once loaded, so a runner can start the unchanged shell on a scenario page; GET
+  answers 204 when none is set.
 Responses allow any origin (CORS), so pages on other test hosts can report too.
 """
 
@@ -54,6 +57,7 @@ class ReportStore:
 class FixtureHandler(SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     store = ReportStore()
+    scenario = [""]  # shared by both ports and every request
     site = "."
     verbose = False
 
@@ -120,6 +124,10 @@ class FixtureHandler(SimpleHTTPRequestHandler):
             self._send_empty(204)
         elif path == "/__reset":
             self.store.clear()
+            self.scenario[0] = ""
+            self._send_empty(204)
+        elif path == "/__scenario":
+            self.scenario[0] = raw
             self._send_empty(204)
         else:
             self._send_empty(404)
@@ -131,6 +139,17 @@ class FixtureHandler(SimpleHTTPRequestHandler):
             since = int(query.get("since", ["0"])[0])
             wait = min(float(query.get("wait", ["0"])[0]), 30.0)
             self._send_json(200, self.store.since(since, wait))
+            return
+        if url.path == "/__scenario":
+            if not self.scenario[0]:
+                self._send_empty(204)
+                return
+            body = self.scenario[0].encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
             return
         super().do_GET()
 

@@ -29,6 +29,13 @@ class FixtureSite:
         self._request("/__reset", method="POST")
         self.received = []
 
+    def set_scenario(self, address):
+        """Makes the app page go on to `address` once it has loaded (until the next reset)."""
+        request = urllib.request.Request(self.base + "/__scenario", data=address.encode(),
+                                         method="POST")
+        with urllib.request.urlopen(request, timeout=10):
+            pass
+
     def _fetch(self, wait):
         new = self._request(f"/__reports?since={len(self.received)}&wait={wait:.2f}")
         self.received.extend(new)

@@ -147,16 +147,21 @@ class Desktop:
             "max": (hints.max_width, hints.max_height) if hints.flags & Xutil.PMaxSize else None,
         }
 
-    def icon_sizes(self, window):
-        """The (width, height) of each image in _NET_WM_ICON."""
+    def icons(self, window):
+        """The images in _NET_WM_ICON as (width, height, pixels): one ARGB cardinal a pixel
+        (alpha in the top byte, not premultiplied), rows from the top down."""
         data = self._property(window, "_NET_WM_ICON", Xatom.CARDINAL)
-        sizes = []
+        images = []
         i = 0
         while data is not None and i + 2 <= len(data):
             width, height = data[i], data[i + 1]
-            sizes.append((width, height))
+            images.append((width, height, list(data[i + 2:i + 2 + width * height])))
             i += 2 + width * height
-        return sizes
+        return images
+
+    def icon_sizes(self, window):
+        """The (width, height) of each image in _NET_WM_ICON."""
+        return [(width, height) for width, height, _ in self.icons(window)]
 
     def request_close(self, window):
         """Asks the window to close the way a window manager does: WM_DELETE_WINDOW."""

@@ -1,5 +1,7 @@
 #include "src/main/main_window.h"
 
+#include "src/main/shell_marker.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/unit/src/shell/fake_backend.h"
@@ -26,10 +28,16 @@ TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
   EXPECT_EQ(options.title, "Vellumcove");
   EXPECT_EQ(options.inner_size, (LogicalSize{1200, 800}));
   EXPECT_EQ(options.min_inner_size, (LogicalSize{800, 560}));
-  // Until the policies land every navigation stays in the window and no new window opens.
-  EXPECT_EQ(options.decide_navigation("https://www.vellumcove.com/pricing"),
+  // The marker, for the top-level document only.
+  ASSERT_EQ(options.document_scripts.size(), 1u);
+  EXPECT_EQ(options.document_scripts[0].source, shell_marker_script("0.1.0"));
+  EXPECT_TRUE(options.document_scripts[0].top_frame_only);
+  // The policies are wired in: app paths stay, other schemes are refused, new windows denied.
+  EXPECT_EQ(options.decide_navigation("https://www.vellumcove.com/app/x"),
             NavigationVerdict::kAllow);
-  EXPECT_EQ(options.decide_new_window("https://example.com/", {}), NewWindowResponse::kDeny);
+  EXPECT_EQ(options.decide_navigation("https://www.elsewhere.test/"), NavigationVerdict::kAllow);
+  EXPECT_EQ(options.decide_navigation("mailto:a@b.c"), NavigationVerdict::kRefuse);
+  EXPECT_EQ(options.decide_new_window("mailto:a@b.c", {}), NewWindowResponse::kDeny);
 }
 
 }  // namespace

@@ -259,5 +259,81 @@ TEST_F(WindowBuilderTest, BackendWindowErrorIsReturned) {
   EXPECT_EQ(shell_error_text(handle.error()), "failed to create window: no web view");
 }
 
+// The window icon: the context's default unless the builder is given one, and refused at window
+// creation (no window made) unless it holds width * height * 4 bytes.
+const std::vector<std::uint8_t> kIconBytes(4097, 0x7F);
+
+struct WindowIconCase {
+  const char* name;
+  size_t bytes;  // taken from kIconBytes
+  uint32_t width, height;
+  // After "failed to create window: the window icon holds "; nullptr: the window is created.
+  const char* expected_error;
+};
+
+const WindowIconCase kWindowIcons[] = {
+    {"exact_32", 4096, 32, 32, nullptr},
+    {"exact_non_square", 24, 3, 2, nullptr},
+    {"one_byte_short", 4095, 32, 32, "4095 bytes, but a 32 x 32 RGBA image needs 4096"},
+    {"one_byte_over", 4097, 32, 32, "4097 bytes, but a 32 x 32 RGBA image needs 4096"},
+    // RGB without alpha: three bytes a pixel.
+    {"rgb_not_rgba", 3072, 32, 32, "3072 bytes, but a 32 x 32 RGBA image needs 4096"},
+    // 65536 x 65536 x 4 wraps to 0 in 32 bits; the check must not take it for an empty image.
+    {"size_product_wraps_32_bits", 0, 65536, 65536,
+     "0 bytes, but a 65536 x 65536 RGBA image needs 17179869184"},
+};
+
+class WindowIconTest : public WindowBuilderTest,
+                       public ::testing::WithParamInterface<WindowIconCase> {};
+
+TEST_P(WindowIconTest, OwnIconIsCheckedAndHandedOn) {
+  const WindowIconCase& row = GetParam();
+  const context::WindowIcon icon{std::span(kIconBytes).first(row.bytes), row.width, row.height};
+  auto handle = builder().icon(icon).build();
+  if (row.expected_error) {
+    ASSERT_FALSE(handle);
+    EXPECT_EQ(shell_error_text(handle.error()),
+              std::string("failed to create window: the window icon holds ") + row.expected_error);
+    EXPECT_TRUE(record_->windows.empty());
+    return;
+  }
+  ASSERT_TRUE(handle);
+  const auto& given = record_->windows.at(0).icon;
+  ASSERT_TRUE(given);
+  EXPECT_EQ(given->pixels.data(), kIconBytes.data());  // borrowed, not copied
+  EXPECT_EQ(given->pixels.size(), row.bytes);
+  EXPECT_EQ(given->width, row.width);
+  EXPECT_EQ(given->height, row.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowIconTest, ::testing::ValuesIn(kWindowIcons),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowBuilderTest, WindowWithoutItsOwnIconGetsTheContextsDefault) {
+  ASSERT_TRUE(builder().build());
+  const auto& icon = record_->windows.at(0).icon;
+  ASSERT_TRUE(icon);
+  const context::WindowIcon& default_icon = app_->context().default_window_icon;
+  EXPECT_EQ(icon->pixels.data(), default_icon.pixels.data());  // the compiled-in pixels, in place
+  EXPECT_EQ(icon->pixels.size(), 4096u);
+  EXPECT_EQ(icon->width, 32u);
+  EXPECT_EQ(icon->height, 32u);
+}
+
+TEST(WindowIconDefaultTest, DefaultIconOfTheWrongSizeFailsWindowCreation) {
+  auto fake = std::make_unique<FakeBackend>();
+  auto record = fake->record;
+  context::Context context = test_context();
+  context.default_window_icon.pixels = context.default_window_icon.pixels.first(4000);
+  auto app = std::move(ApplicationBuilder(std::move(fake))).build(std::move(context));
+  ASSERT_TRUE(app);
+  auto handle = WindowBuilder(**app, "main", *web::parse_url("https://h.test/")).build();
+  ASSERT_FALSE(handle);
+  EXPECT_EQ(shell_error_text(handle.error()),
+            "failed to create window: the window icon holds 4000 bytes, but a 32 x 32 RGBA image "
+            "needs 4096");
+  EXPECT_TRUE(record->windows.empty());
+}
+
 }  // namespace
 }  // namespace vc::shell

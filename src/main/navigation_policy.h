@@ -1,0 +1,48 @@
+// The navigation and new-window policies of the main window: pure functions of the parsed address
+// that keep the window on the web app. Pages of the product's own two hosts (the product domain
+// and "www." + it, from the build-time product domain) outside the app paths go to the user's
+// default browser; pages of any other host stay in the window; a new window is never opened, its
+// address goes to the default browser instead.
+//
+// The caller does the side effect (the external open) when a verdict asks for it; these functions
+// only decide, so they keep no state and can be called from any thread.
+#pragma once
+
+#include <string_view>
+
+#include "src/web/url.h"
+
+namespace vc::app {
+
+// What happens to a navigation of the window.
+enum class NavigationOutcome {
+  kAllow,                      // it happens inside the window
+  kRefuse,                     // it is cancelled; nothing is opened
+  kRefuseAndOpenExternally,    // it is cancelled and the address goes to the default browser
+};
+
+// What happens to a request for a new window. The window is always denied.
+enum class NewWindowOutcome {
+  kDenyAndOpenExternally,  // the address goes to the default browser (http and https only)
+  kDeny,                   // nothing is opened
+};
+
+// True when path (a parsed URL's path in serialised form, without query or fragment) is one of the
+// app's own paths: "/app", anything under "/app/" or "/s/", "/login", "/reset-password". Compared
+// byte for byte: no case folding, no percent-decoding ("/%61pp" is not "/app").
+bool is_app_path(std::string_view path);
+
+// True when url's host is one of the two product hosts (compared exactly with the parsed,
+// lower-cased host; port, user name and password play no part).
+bool is_product_host(const web::Url& url);
+
+// The navigation policy, first rule that applies: a scheme other than http or https is refused;
+// a host other than the product hosts is allowed; an app path is allowed; anything else is
+// refused and opened externally.
+NavigationOutcome decide_navigation(const web::Url& url);
+
+// The new-window policy: every request is denied; http and https addresses, app paths included,
+// are opened externally (the external open would drop any other scheme anyway).
+NewWindowOutcome decide_new_window(const web::Url& url);
+
+}  // namespace vc::app

@@ -1,0 +1,112 @@
+#include "src/main/external_open.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/web/url.h"
+
+namespace vc::app {
+namespace {
+
+// Real detached threads; records each thread's options, the thread each open ran on, and the
+// address it was given.
+class RecordingOs : public shell::PosixOsServices {
+ public:
+  std::optional<int> spawn_errno;
+
+  web::Result<void, shell::OsError> spawn_detached(const shell::ThreadOptions& options,
+                                                   std::function<void()> body) override {
+    {
+      std::lock_guard lock(mutex_);
+      threads_.push_back(options);
+    }
+    if (spawn_errno) return web::fail(shell::os_error_from_errno(*spawn_errno));
+    return PosixOsServices::spawn_detached(options, std::move(body));
+  }
+
+  web::Result<void, shell::OsError> open_with_default_handler(const std::string& address) override {
+    std::lock_guard lock(mutex_);
+    opened_.push_back({address, std::this_thread::get_id()});
+    changed_.notify_all();
+    // The outcome is dropped by the caller whatever it is.
+    return web::fail(shell::OsError{95, "Operation not supported"});
+  }
+
+  // Waits until count opens have been seen (or a second has passed); returns them.
+  std::vector<std::pair<std::string, std::thread::id>> wait_opens(size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(1), [&] { return opened_.size() >= count; });
+    return opened_;
+  }
+
+  std::vector<shell::ThreadOptions> threads() {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<shell::ThreadOptions> threads_;
+  std::vector<std::pair<std::string, std::thread::id>> opened_;
+};
+
+web::Url url(const char* text) { return web::parse_url(text).value(); }
+
+TEST(ExternalOpenTest, EachWebAddressGetsItsOwnUnnamedTwoMebibyteThread) {
+  RecordingOs os;
+  // Written with capitals and a default port: the serialised form is what leaves.
+  open_externally(os, url("HTTPS://WWW.Vellumcove.com:443/pricing?a=b#c"));
+  open_externally(os, url("http://www.elsewhere.test/x"));
+  open_externally(os, url("http://www.elsewhere.test/x"));  // repeated, not merged
+
+  auto opened = os.wait_opens(3);
+  ASSERT_EQ(opened.size(), 3u);
+  std::vector<std::string> addresses;
+  for (const auto& [address, thread] : opened) {
+    addresses.push_back(address);
+    EXPECT_NE(thread, std::this_thread::get_id());
+  }
+  std::sort(addresses.begin(), addresses.end());  // the threads may finish in any order
+  EXPECT_EQ(addresses, (std::vector<std::string>{"http://www.elsewhere.test/x",
+                                                 "http://www.elsewhere.test/x",
+                                                 "https://www.vellumcove.com/pricing?a=b#c"}));
+  auto threads = os.threads();
+  ASSERT_EQ(threads.size(), 3u);
+  for (const auto& options : threads) {
+    EXPECT_EQ(options.name, "");
+    EXPECT_EQ(options.stack_size, 2u * 1024 * 1024);
+  }
+}
+
+TEST(ExternalOpenTest, OtherSchemesStartNothing) {
+  RecordingOs os;
+  for (const char* text : {"mailto:a@b.c", "tel:+15550100", "about:blank", "file:///etc/hostname",
+                           "data:text/plain,x", "ftp://www.vellumcove.com/"}) {
+    open_externally(os, url(text));
+  }
+  EXPECT_TRUE(os.threads().empty());
+  EXPECT_TRUE(os.wait_opens(0).empty());
+}
+
+TEST(ExternalOpenDeathTest, ThreadThatCannotStartIsFatal) {
+  EXPECT_DEATH(
+      {
+        RecordingOs os;
+        os.spawn_errno = EAGAIN;
+        open_externally(os, url("https://www.vellumcove.com/pricing"));
+      },
+      "^failed to spawn thread\n$");
+}
+
+}  // namespace
+}  // namespace vc::app

@@ -1,0 +1,127 @@
+// The unit tests build with the default product domain, vellumcove.com.
+#include "src/main/navigation_policy.h"
+
+#include <gtest/gtest.h>
+
+#include "src/web/url.h"
+
+namespace vc::app {
+namespace {
+
+using Nav = NavigationOutcome;
+using New = NewWindowOutcome;
+
+struct PolicyCase {
+  const char* name;
+  const char* url;
+  Nav navigation;
+  New new_window;
+};
+
+// Every address goes through both policies.
+const PolicyCase kPolicyCases[] = {
+    {"www_app", "https://www.vellumcove.com/app", Nav::kAllow, New::kDenyAndOpenExternally},
+    {"apex_app", "https://vellumcove.com/app", Nav::kAllow, New::kDenyAndOpenExternally},
+    {"http_www_app", "http://www.vellumcove.com/app", Nav::kAllow, New::kDenyAndOpenExternally},
+    {"query_and_fragment_ignored", "https://www.vellumcove.com/app?tab=2#top", Nav::kAllow,
+     New::kDenyAndOpenExternally},
+    {"app_slash", "https://www.vellumcove.com/app/", Nav::kAllow, New::kDenyAndOpenExternally},
+    {"app_deeper", "https://www.vellumcove.com/app/x/y", Nav::kAllow,
+     New::kDenyAndOpenExternally},
+    {"apps", "https://www.vellumcove.com/apps", Nav::kRefuseAndOpenExternally,
+     New::kDenyAndOpenExternally},
+    {"app_capitalised", "https://www.vellumcove.com/App", Nav::kRefuseAndOpenExternally,
+     New::kDenyAndOpenExternally},
+    // Percent-escapes are not decoded: "%61" is "a", but the path is compared as written.
+    {"app_percent_encoded", "https://www.vellumcove.com/%61pp", Nav::kRefuseAndOpenExternally,
+     New::kDenyAndOpenExternally},
+    {"site_root", "https://www.vellumcove.com/", Nav::kRefuseAndOpenExternally,
+     New::kDenyAndOpenExternally},
+    {"s_without_slash", "https://www.vellumcove.com/s", Nav::kRefuseAndOpenExternally,
+     New::kDenyAndOpenExternally},
+    {"s_slash", "https://www.vellumcove.com/s/", Nav::kAllow, New::kDenyAndOpenExternally},
+    {"s_share", "https://www.vellumcove.com/s/abc", Nav::kAllow, New::kDenyAndOpenExternally},
+    {"login", "https://www.vellumcove.com/login", Nav::kAllow, New::kDenyAndOpenExternally},
+    {"login_with_query", "https://www.vellumcove.com/login?next=%2Fapp", Nav::kAllow,
+     New::kDenyAndOpenExternally},
+    {"login_slash", "https://www.vellumcove.com/login/", Nav::kRefuseAndOpenExternally,
+     New::kDenyAndOpenExternally},
+    {"reset_password", "https://www.vellumcove.com/reset-password", Nav::kAllow,
+     New::kDenyAndOpenExternally},
+    {"reset_password_deeper", "https://www.vellumcove.com/reset-password/abc",
+     Nav::kRefuseAndOpenExternally, New::kDenyAndOpenExternally},
+    // The parser lower-cases the host.
+    {"host_in_capitals", "https://WWW.VELLUMCOVE.COM/pricing", Nav::kRefuseAndOpenExternally,
+     New::kDenyAndOpenExternally},
+    // The port is not part of the host.
+    {"www_with_port", "https://www.vellumcove.com:8443/pricing", Nav::kRefuseAndOpenExternally,
+     New::kDenyAndOpenExternally},
+    {"credentials_play_no_part", "https://user:pw@www.vellumcove.com/pricing",
+     Nav::kRefuseAndOpenExternally, New::kDenyAndOpenExternally},
+    {"other_subdomain", "https://other.vellumcove.com/pricing", Nav::kAllow,
+     New::kDenyAndOpenExternally},
+    {"unrelated_host", "https://www.elsewhere.test/anything", Nav::kAllow,
+     New::kDenyAndOpenExternally},
+    {"lookalike_suffix", "https://www.vellumcove.com.evil/pricing", Nav::kAllow,
+     New::kDenyAndOpenExternally},
+    {"trailing_dot_is_another_host", "https://www.vellumcove.com./pricing", Nav::kAllow,
+     New::kDenyAndOpenExternally},
+    {"ip_address", "https://127.0.0.1/pricing", Nav::kAllow, New::kDenyAndOpenExternally},
+    {"mailto", "mailto:someone@vellumcove.com", Nav::kRefuse, New::kDeny},
+    {"tel", "tel:+15550100", Nav::kRefuse, New::kDeny},
+    {"about_blank", "about:blank", Nav::kRefuse, New::kDeny},
+    {"data", "data:text/html,hi", Nav::kRefuse, New::kDeny},
+    {"file", "file:///etc/hostname", Nav::kRefuse, New::kDeny},
+    {"ftp_product_host", "ftp://www.vellumcove.com/pricing", Nav::kRefuse, New::kDeny},
+};
+
+class NavigationPolicyTest : public ::testing::TestWithParam<PolicyCase> {};
+
+TEST_P(NavigationPolicyTest, DecidesByParsedSchemeHostAndPath) {
+  const PolicyCase& c = GetParam();
+  auto url = web::parse_url(c.url);
+  ASSERT_TRUE(url) << c.url;
+  EXPECT_EQ(decide_navigation(*url), c.navigation);
+  EXPECT_EQ(decide_new_window(*url), c.new_window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NavigationPolicyTest, ::testing::ValuesIn(kPolicyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PathCase {
+  const char* name;
+  const char* path;
+  bool app;
+};
+
+const PathCase kPathCases[] = {
+    {"app", "/app", true},
+    {"apps", "/apps", false},
+    {"app_capitalised", "/App", false},
+    {"app_slash", "/app/", true},
+    {"app_project", "/app/projects/7", true},
+    {"app_dash", "/app-old", false},
+    {"s_slash", "/s/", true},
+    {"s_token", "/s/x1y2", true},
+    {"s_bare", "/s", false},
+    {"share", "/share/x", false},
+    {"login", "/login", true},
+    {"login_slash", "/login/", false},
+    {"login_sso", "/login/sso", false},
+    {"reset_password", "/reset-password", true},
+    {"reset_password_deeper", "/reset-password/abc", false},
+    {"empty", "", false},
+    {"double_slash_app", "//app", false},
+};
+
+class AppPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(AppPathTest, ComparesBytes) {
+  EXPECT_EQ(is_app_path(GetParam().path), GetParam().app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppPathTest, ::testing::ValuesIn(kPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vc::app
