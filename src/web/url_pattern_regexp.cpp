@@ -10,8 +10,8 @@
 // - "\x41", "\u0041", "\u{41}", "\cJ", "\0" become "\x{..}".
 // - A reference to a group that has not matched matches "" (PCRE2_MATCH_UNSET_BACKREF), and a
 //   capturing group under a quantifier with minimum 0 may not match "" (a callout rejects it).
-//   TODO(issue 2): the same JavaScript rule for iterations beyond a minimum above 0 ("(a*){2,}"),
-//   and "\w"/"" with ignoreCase (JavaScript's add U+017F and U+212A) are not reproduced; both
+//   DEVIATION: the same JavaScript rule for iterations beyond a minimum above 0 ("(a*){2,}"),
+//   and "\w"/"\b" with ignoreCase (JavaScript's add U+017F and U+212A) are not reproduced; both
 //   only show with custom regexps, never with the shell's patterns.
 // - "v"-mode class set operations ("[[a-z]--[aeiou]]", "[\d&&[0-4]]") and nested classes have no
 //   PCRE2 10.42 syntax; they become lookahead groups that match one code point.
