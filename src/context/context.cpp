@@ -1,5 +1,7 @@
 #include "src/context/context.h"
 
+#include <utility>
+
 #include "config/product.h"
 
 namespace vc::context {
@@ -11,6 +13,7 @@ std::optional<std::span<const std::byte>> EmbeddedAssets::find(std::string_view)
 std::string context_error_text(const ContextError& error) {
   switch (error.kind) {
     case ContextErrorKind::kInvalidVersion: return "invalid package version " + error.detail;
+    case ContextErrorKind::kInvalidPermissions: return "invalid permission table: " + error.detail;
   }
   return error.detail;
 }
@@ -22,11 +25,16 @@ web::Result<Context, ContextError> create_context(EmbeddedAssets assets) {
                                   "\"" + std::string(config::kVersion) +
                                       "\": " + std::string(semver_error_text(version.error()))});
   }
+  auto permissions = PermissionTable::resolve_default();
+  if (!permissions) {
+    return web::fail(ContextError{ContextErrorKind::kInvalidPermissions,
+                                  permission_error_text(permissions.error())});
+  }
   Context context{.identity = {},
                   .settings = {},
                   .package = {},
                   .assets = assets,
-                  .permissions = {},
+                  .permissions = std::move(permissions).value(),
                   .default_window_icon = compiled_in_window_icon(),
                   .application_icon = std::nullopt,
                   .page_api_scripts = {}};

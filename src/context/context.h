@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/context/permission_table.h"
 #include "src/context/semver.h"
 #include "src/context/window_icon.h"
 #include "src/web/result.h"
@@ -75,16 +76,13 @@ struct Settings {
   WebViewInstallMode webview_install_mode = WebViewInstallMode::kDownloadBootstrapperSilent;
 };
 
-// Placeholder type for the member that later work fills.
-// TODO: issue 5 builds the permission table from the capability in config/.
-struct PermissionTable {};
-
 struct Context {
   Identity identity;
   Settings settings;
   PackageInfo package;
   EmbeddedAssets assets;
-  PermissionTable permissions;  // TODO: issue 5 fills it
+  // Resolved from the compiled-in capability "default"; read-only, shared by every thread.
+  PermissionTable permissions;
   // 32 x 32 RGBA, compiled in from the first image of icons/icon.ico; the pixels are referenced
   // in place, never copied. A window created without an icon of its own gets this one.
   WindowIcon default_window_icon;
@@ -94,10 +92,10 @@ struct Context {
   std::vector<std::string> page_api_scripts;
 };
 
-// Why the context could not be created. NOTE: only the package version can fail today; the
-// permission table's patterns (issue 5) will add their own kinds.
+// Why the context could not be created.
 enum class ContextErrorKind {
-  kInvalidVersion,  // the configured version text is not a semantic version
+  kInvalidVersion,      // the configured version text is not a semantic version
+  kInvalidPermissions,  // the capability does not resolve (e.g. a pattern that does not parse)
 };
 
 struct ContextError {
