@@ -1,4 +1,4 @@
-// Semantic versions (https://semver.org/spec/v2.0.0.html): parse the text form into its parts and
+// Semantic versions (Semantic Versioning 2.0.0, semver.org): parse the text form into its parts and
 // print the canonical text back.
 //
 // Hand-written: Debian ships no C++ semantic-version library, and the shell needs only parsing,

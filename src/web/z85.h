@@ -1,4 +1,4 @@
-// Z85, the printable encoding of ZeroMQ RFC 32 (https://rfc.zeromq.org/spec/32/): every 4 bytes,
+// Z85, the printable encoding of ZeroMQ RFC 32 (rfc.zeromq.org, number 32): every 4 bytes,
 // read as a big-endian 32-bit number, become 5 characters of an 85-character alphabet that needs
 // no quoting in JSON, JavaScript string literals or HTTP header values. The invoke key travels in
 // all three, which is why it is encoded this way.
