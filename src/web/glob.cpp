@@ -1,6 +1,9 @@
 #include "src/web/glob.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace vc::web {
@@ -17,30 +20,17 @@ struct Character {
 
 // The character that begins at text[pos] (pos < text.size()): a well-formed UTF-8 sequence
 // (no overlong forms, no surrogates, nothing above U+10FFFF), or else the single byte at pos.
+// NOTE: ICU's U8_NEXT decodes; on an ill-formed sequence it skips a whole maximal subpart, but
+// here each byte of it stays a character of its own.
 Character character_at(std::string_view text, size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) return {lead, 1};
-  size_t length = 0;
-  uint32_t value = 0;
-  uint32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  }
-  const Character ill_formed{kIllFormedByteBase + lead, 1};
-  if (length == 0 || pos + length > text.size()) return ill_formed;
-  for (size_t k = 1; k < length; ++k) {
-    const auto byte = static_cast<unsigned char>(text[pos + k]);
-    if ((byte & 0xC0) != 0x80) return ill_formed;
-    value = (value << 6) | (byte & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return ill_formed;
-  }
-  return {value, length};
+  // At most 4 bytes from pos, so ICU's 32-bit offsets never see the length of the whole text.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data() + pos);
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size() - pos, 4));
+  int32_t offset = 0;
+  UChar32 value = 0;
+  U8_NEXT(bytes, offset, length, value);
+  if (value < 0) return {kIllFormedByteBase + bytes[0], 1};
+  return {static_cast<uint32_t>(value), static_cast<size_t>(offset)};
 }
 
 // "/" for "\" and the other way round; every other character maps to itself.
