@@ -2,9 +2,14 @@
 
 #include <optional>
 
+#include "services/bridge/bridge.h"
+#include "services/bridge/channels.h"
+#include "services/bridge/invoke_key.h"
+#include "services/dispatch/dispatch.h"
 #include "src/context/context.h"
 #include "src/main/main_window.h"
 #include "src/shell/application.h"
+#include "src/shell/bridge_names.h"
 #include "src/shell/facility.h"
 #include "src/shell/os_services.h"
 
@@ -15,15 +20,47 @@ namespace {
 // rather than depending on the main thread's.
 constexpr size_t kContextThreadStackSize = 8 * 1024 * 1024;
 
+// The bridge and dispatch behind it. Dispatch reads the application's permission table and
+// facilities, which live as long as the bridge.
+std::unique_ptr<shell::CommandBridge> make_command_bridge(
+    shell::Application& app, const std::string& invoke_key,
+    std::shared_ptr<services::bridge::ChannelStore> channels) {
+  services::DispatchSettings settings;
+  settings.invoke_key = invoke_key;
+  settings.local_addresses = services::own_content_addresses();
+  settings.local_addresses.push_back(app.custom_scheme_address(shell::kIpcScheme));
+  settings.channel_fetch_command = shell::bridge_names().channel_fetch_command;
+  settings.run_async = [&app](std::function<void()> task) { app.run_async(std::move(task)); };
+  auto dispatcher = std::make_shared<services::Dispatcher>(
+      std::move(settings), app.context().permissions, app.facilities());
+  return std::make_unique<services::bridge::Bridge>(
+      invoke_key, app.custom_scheme_address("{scheme}"), std::move(channels),
+      [dispatcher](shell::CallRequest request, std::shared_ptr<shell::WebViewHandle> view,
+                   shell::Responder respond) {
+        dispatcher->dispatch(std::move(request), std::move(view), std::move(respond));
+      });
+}
+
 }  // namespace
 
 int run_shell(std::unique_ptr<shell::Backend> backend) {
   // 1. The builder with the shell's defaults.
   shell::ApplicationBuilder builder(std::move(backend));
-  // 2. The service facilities, in this order: it is the order in which they are consulted.
+  // 2. The service facilities, in this order: it is the order in which they are consulted. The
+  // channel facility answers the page's fetches of large answers; it shares its store with the
+  // bridge.
   // TODO: issue 7 (opener) and issue 8 (oauth) give these their commands and scripts.
   builder.register_facility(std::make_unique<shell::NamedFacility>("opener"));
   builder.register_facility(std::make_unique<shell::NamedFacility>("oauth"));
+  auto channels = std::make_shared<services::bridge::ChannelStore>();
+  builder.register_facility(std::make_unique<services::bridge::ChannelFacility>(channels));
+  // The command bridge, with the process's invoke key.
+  auto invoke_key = services::bridge::generate_invoke_key(builder.os());
+  if (!invoke_key) shell::fatal("failed to generate the invoke key: " + invoke_key.error().text());
+  builder.set_command_bridge(
+      [key = std::move(invoke_key).value(), channels](shell::Application& app) {
+        return make_command_bridge(app, key, channels);
+      });
   // 3. The set-up step.
   builder.set_setup(create_main_window);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "src/shell/bridge_names.h"
+
 namespace vc::shell {
 
 using web::fail;
@@ -17,6 +19,11 @@ ApplicationBuilder& ApplicationBuilder::register_facility(std::unique_ptr<Facili
 
 ApplicationBuilder& ApplicationBuilder::set_setup(SetupStep setup) {
   setup_ = std::move(setup);
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::set_command_bridge(CommandBridgeFactory factory) {
+  bridge_factory_ = std::move(factory);
   return *this;
 }
 
@@ -38,8 +45,19 @@ Result<std::unique_ptr<Application>, ShellError> ApplicationBuilder::build(
                              "`" + std::string(name) + "`: " + initialized.error()});
     }
   }
-  return std::unique_ptr<Application>(new Application(std::move(backend_), std::move(facilities_),
-                                                      std::move(setup_), std::move(context)));
+  std::unique_ptr<Application> app(new Application(std::move(backend_), std::move(facilities_),
+                                                  std::move(setup_), std::move(context)));
+  if (bridge_factory_) {
+    app->bridge_ = bridge_factory_(*app);
+    CommandBridge* bridge = app->bridge_.get();  // lives as long as the backend's windows
+    app->backend_->register_custom_scheme(
+        std::string(kIpcScheme),
+        [bridge](std::shared_ptr<WebViewHandle> view, SchemeRequest request,
+                 SchemeResponder respond) {
+          bridge->handle_scheme_request(std::move(view), std::move(request), std::move(respond));
+        });
+  }
+  return app;
 }
 
 Application::Application(std::unique_ptr<Backend> backend, FacilityRegistry facilities,
@@ -47,7 +65,8 @@ Application::Application(std::unique_ptr<Backend> backend, FacilityRegistry faci
     : backend_(std::move(backend)),
       facilities_(std::move(facilities)),
       setup_(std::move(setup)),
-      context_(std::move(context)) {}
+      context_(std::move(context)),
+      pool_(std::make_unique<TaskPool>(TaskPool::default_size())) {}
 
 int Application::run() {
   return backend_->run([this] { on_ready(); });
@@ -104,6 +123,26 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowCallback callback) {
 }
 
 Result<std::shared_ptr<WebViewHandle>, ShellError> WindowBuilder::build() {
+  // Document scripts in their order: the bridge's, the window's own, then each facility's in its
+  // own function scope, so the facilities' names stay out of the page's global scope.
+  std::vector<DocumentScript> scripts;
+  if (CommandBridge* bridge = app_.bridge_.get()) {
+    for (std::string& source : bridge->document_scripts(options_.label)) {
+      scripts.push_back({std::move(source), /*top_frame_only=*/true});
+    }
+    options_.on_host_message = [bridge](std::shared_ptr<WebViewHandle> view, std::string text,
+                                        std::string sender) {
+      bridge->handle_host_message(std::move(view), std::move(text), std::move(sender));
+    };
+  }
+  for (DocumentScript& own : options_.document_scripts) scripts.push_back(std::move(own));
+  for (const auto& facility : app_.facilities_.in_order()) {
+    for (const std::string& source : facility->page_scripts()) {
+      scripts.push_back({"(function () { " + source + " })();", /*top_frame_only=*/true});
+    }
+  }
+  options_.document_scripts = std::move(scripts);
+
   if (!options_.icon) options_.icon = app_.context_.default_window_icon;
   // Counted in 64 bits, so no width and height can wrap the product into a match.
   const uint64_t icon_bytes = uint64_t{options_.icon->width} * options_.icon->height * 4;

@@ -15,9 +15,11 @@
 
 #include "src/context/context.h"
 #include "src/shell/backend.h"
+#include "src/shell/command_bridge.h"
 #include "src/shell/facility.h"
 #include "src/shell/os_services.h"
 #include "src/shell/shell_error.h"
+#include "src/shell/task_pool.h"
 #include "src/shell/window.h"
 #include "src/web/result.h"
 #include "src/web/url.h"
@@ -28,6 +30,9 @@ class Application;
 
 // Called once, on the main thread, when the event loop is ready. An error ends the process.
 using SetupStep = std::function<web::Result<void, SetupError>(Application&)>;
+
+// Makes the command bridge once the application exists (its context, facilities and worker pool).
+using CommandBridgeFactory = std::function<std::unique_ptr<CommandBridge>(Application&)>;
 
 // The built-in facilities, added by build() after the registered ones, in this order.
 inline constexpr std::string_view kBuiltinFacilityNames[] = {"event", "window"};
@@ -40,6 +45,9 @@ class ApplicationBuilder {
   // Registration order is kept and is the order in which facilities are consulted.
   ApplicationBuilder& register_facility(std::unique_ptr<Facility> facility);
   ApplicationBuilder& set_setup(SetupStep setup);
+  // The page command bridge. Without one, pages get no bridge scripts and the "ipc" scheme is not
+  // registered.
+  ApplicationBuilder& set_command_bridge(CommandBridgeFactory factory);
 
   // The OS services, for start-up work that precedes build() (the context-building thread).
   OsServices& os() { return backend_->os(); }
@@ -52,6 +60,7 @@ class ApplicationBuilder {
   std::unique_ptr<Backend> backend_;
   FacilityRegistry facilities_;
   SetupStep setup_;
+  CommandBridgeFactory bridge_factory_;
 };
 
 class Application {
@@ -59,6 +68,15 @@ class Application {
   const context::Context& context() const { return context_; }
   const FacilityRegistry& facilities() const { return facilities_; }
   OsServices& os() { return backend_->os(); }
+
+  // Runs task on the shared worker pool of asynchronous commands. Any thread may call.
+  void run_async(std::function<void()> task) { pool_->post(std::move(task)); }
+
+  // The address under which pages reach a custom scheme of this platform's web view, e.g.
+  // "ipc://localhost"; see Backend::custom_scheme_address.
+  std::string custom_scheme_address(std::string_view scheme) const {
+    return backend_->custom_scheme_address(scheme);
+  }
 
   // Runs the event loop on the calling (main) thread. When the loop is ready the set-up step runs
   // once; if it fails, the process ends with "Failed to setup app: error encountered during setup
@@ -77,6 +95,8 @@ class Application {
   FacilityRegistry facilities_;
   SetupStep setup_;
   context::Context context_;
+  std::unique_ptr<TaskPool> pool_;
+  std::unique_ptr<CommandBridge> bridge_;  // made last, destroyed first
 };
 
 // Builds one window with its web view. Defaults: empty title, inner size 800 x 600, no minimum,

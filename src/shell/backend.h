@@ -7,12 +7,18 @@
 #include <memory>
 
 #include "src/context/context.h"
+#include "src/shell/ipc.h"
 #include "src/shell/os_services.h"
 #include "src/shell/shell_error.h"
 #include "src/shell/window.h"
 #include "src/web/result.h"
 
 namespace vc::shell {
+
+// Handles one request to a custom scheme. view is null when the web view that made the request is
+// gone. The responder may be called later, from any thread.
+using CustomSchemeHandler =
+    std::function<void(std::shared_ptr<WebViewHandle> view, SchemeRequest, SchemeResponder)>;
 
 class Backend {
  public:
@@ -24,6 +30,15 @@ class Backend {
   // Creates the event loop and the window system. Called once, on the main thread, while the
   // application is built; the context outlives the backend's use of it.
   virtual web::Result<void, ShellError> start(const context::Context& context) = 0;
+
+  // Registers a custom scheme for every web view made afterwards: pages may fetch its addresses
+  // (with POST bodies, from secure pages too) and every request goes to handler on the UI thread.
+  // Main thread, after start() and before the first window.
+  virtual void register_custom_scheme(std::string scheme, CustomSchemeHandler handler) = 0;
+
+  // The address under which pages reach a custom scheme, without a trailing "/":
+  // "ipc://localhost" on WebKitGTK ("http://ipc.localhost" on WebView2).
+  virtual std::string custom_scheme_address(std::string_view scheme) const = 0;
 
   // Runs the event loop on the calling (main) thread. Calls on_ready exactly once, from inside the
   // loop, when the loop is ready; returns the exit code (0) once the last window is destroyed.

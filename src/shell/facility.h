@@ -4,10 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "src/context/permission_table.h"
+#include "src/shell/ipc.h"
 #include "src/shell/shell_error.h"
 #include "src/web/result.h"
 #include "src/web/url.h"
@@ -15,6 +18,23 @@
 namespace vc::shell {
 
 enum class NavigationVerdict { kAllow, kRefuse };
+
+class WebViewHandle;
+
+// Where a command runs: inside dispatch on the UI thread, or as a task on the application's
+// worker pool.
+enum class CommandKind { kSync, kAsync };
+
+// One permitted call handed to the facility that owns the command.
+struct Invocation {
+  std::string command;  // the command name, the part of the identifier after "|"
+  CallRequest request;
+  // The permission table's grants that admitted the call, in table order; they stay valid for the
+  // life of the application. Empty for calls exempt from the permission check.
+  std::vector<const context::Grant*> grants;
+  std::shared_ptr<WebViewHandle> webview;  // the calling web view
+  Responder respond;                       // answers the call; call it exactly once
+};
 
 class Facility {
  public:
@@ -32,6 +52,21 @@ class Facility {
   // Asked about every navigation that the window's own navigation callback allowed, on the UI
   // thread; refusing cancels it.
   virtual NavigationVerdict on_navigation(const web::Url&) { return NavigationVerdict::kAllow; }
+
+  // The kind of the command name, or nullopt for a command the facility does not have.
+  virtual std::optional<CommandKind> command_kind(std::string_view /*command*/) const {
+    return std::nullopt;
+  }
+
+  // Runs a command that command_kind knows and answers through invocation.respond exactly once.
+  // A synchronous command runs on the UI thread, an asynchronous one on a worker thread.
+  virtual void run_command(Invocation invocation) {
+    invocation.respond(Answer::error("Command " + invocation.command + " not found"));
+  }
+
+  // The facility's page scripts. Each runs, wrapped in its own function scope, in every new
+  // top-level document of every window, after the window's own scripts.
+  virtual std::vector<std::string> page_scripts() const { return {}; }
 };
 
 class FacilityRegistry {

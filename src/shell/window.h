@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "src/shell/facility.h"
 
 namespace vc::shell {
+
+class WebViewHandle;
 
 // A size in logical pixels; physical pixels = logical x the display's scale factor.
 struct LogicalSize {
@@ -63,6 +66,12 @@ struct WindowOptions {
   std::function<NavigationVerdict(std::string_view address)> decide_navigation;
   std::function<NewWindowResponse(std::string_view address, const WindowFeatures&)>
       decide_new_window;
+  // Text that the top-level document posted through the page's `ipc` object, with that document's
+  // address as the engine reports it (never what the page claims). UI thread. Unset: the page gets
+  // no `ipc` object.
+  std::function<void(std::shared_ptr<WebViewHandle> view, std::string text,
+                     std::string sender_address)>
+      on_host_message;
 };
 
 // A web view as facilities see it. Safe to keep on any thread; when the view is gone, calls do

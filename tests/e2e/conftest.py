@@ -65,17 +65,19 @@ def open_log():
 
 @pytest.fixture
 def shell(desktop, tmp_path):
-    """Starts the shell binary: shell(*args, env={...}, profile=DIR) -> Program. Every start in
-    one test shares one fresh profile unless given another; all are ended after the test."""
+    """Starts the shell binary: shell(*args, env={...}, profile=DIR, stderr_path=FILE) -> Program.
+    Every start in one test shares one fresh profile unless given another; all are ended after
+    the test. With stderr_path the program's standard error goes to that file."""
     started = []
 
-    def start(*args, env=None, profile=None):
+    def start(*args, env=None, profile=None, stderr_path=None):
         full_env = dict(os.environ)
         full_env.pop("WAYLAND_DISPLAY", None)
         full_env.update(profile_env(profile or str(tmp_path / "profile")))
         full_env.update(DISPLAY=desktop.name, GDK_BACKEND="x11")
         full_env.update(env or {})
-        program = Program([os.environ["VC_SHELL_BINARY"], *args], full_env)
+        program = Program([os.environ["VC_SHELL_BINARY"], *args], full_env,
+                          stderr_path=stderr_path)
         started.append(program)
         return program
 

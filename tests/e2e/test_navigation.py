@@ -1,8 +1,11 @@
 """The navigation and new-window policies in the real web view, driven by real clicks (X input)
 on the scenario page site/app/nav.html, with the sandbox's recording default handler standing in
-for the user's browser. One shell serves every case; cases that leave the page come back to it."""
+for the user's browser. One shell serves every case; cases that leave the page come back to it.
+The fixture server's request log shows that a refused top-level navigation is stopped before its
+request leaves the web view, at whichever redirect hop the address turns into a refused one."""
 
 import os
+import shutil
 import time
 
 import pytest
@@ -18,7 +21,7 @@ QUIET = 1.5
 class NavPage:
     """The shell, its window and the scenario page it currently shows."""
 
-    def __init__(self, desktop, tmp_path):
+    def __init__(self, desktop, tmp_path, binary=None, stderr_path=None):
         self.desktop = desktop
         self.site = FixtureSite()
         self.site.reset()
@@ -27,7 +30,8 @@ class NavPage:
         env.pop("WAYLAND_DISPLAY", None)
         env.update(profile_env(str(tmp_path / "profile")))
         env.update(DISPLAY=desktop.name, GDK_BACKEND="x11")
-        self.program = Program([os.environ["VC_SHELL_BINARY"]], env)
+        self.program = Program([binary or os.environ["VC_SHELL_BINARY"]], env,
+                               stderr_path=stderr_path)
         self.window = desktop.wait_window(self.program.pid)
         self.page = self.wait_page(after=self.program.started)
 
@@ -65,6 +69,15 @@ def wait_opened(open_log, count, timeout=10):
 
 @pytest.mark.parametrize("element, opened", [
     ("pricing", "https://www.vellumcove.com/pricing"),
+    ("form-get", "https://www.vellumcove.com/pricing/search?q=plans"),
+    # The browser gets the address only; the form data stays behind, and the server never
+    # carries out the POST.
+    ("form-post", "https://www.vellumcove.com/pricing/order"),
+    ("plain-http", "http://www.vellumcove.com/pricing?plain"),
+    # A product path outside the app is refused at the first hop, though it would redirect into
+    # the app.
+    ("redirect-to-app",
+     "https://www.vellumcove.com/go?redirect-to=%2Fapp%2Fnav%3Ffrom-go"),
     # The parser lower-cases the host; the address is handed on in serialised form.
     ("upper-case-host", "https://www.vellumcove.com/pricing?upper"),
     # A port does not make the host another one.
@@ -81,6 +94,17 @@ def test_refused_navigations_and_new_windows_open_one_address_in_the_browser(
     assert wait_opened(open_log, 1) == [opened]
     nav.assert_still_here()
     assert len(nav.desktop.windows_of(nav.program.pid)) == 1
+    assert nav.site.requested(opened) == []
+
+
+def test_a_redirect_to_a_refused_address_is_stopped_at_that_hop(nav, open_log):
+    hop = ("https://www.vellumcove.com/app/hop"
+           "?redirect-to=https%3A%2F%2Fwww.vellumcove.com%2Fpricing%3Fredirected")
+    nav.click("redirect-to-pricing")
+    assert wait_opened(open_log, 1) == ["https://www.vellumcove.com/pricing?redirected"]
+    nav.assert_still_here()
+    assert nav.site.requested(hop) == ["GET"]
+    assert nav.site.requested("https://www.vellumcove.com/pricing?redirected") == []
 
 
 def test_other_schemes_open_nothing_and_leave_the_page_in_place(nav, open_log):
@@ -99,6 +123,22 @@ def test_a_frame_of_a_product_site_page_stays_in_the_page(nav, open_log):
     nav.assert_still_here()
 
 
+def test_a_page_may_fetch_a_product_site_page(nav, open_log):
+    since = time.monotonic()
+    nav.click("fetch-pricing")
+    assert nav.site.wait_one(kind("fetched"), after=since)["body"]["status"] == 200
+    assert nav.site.requested("https://www.vellumcove.com/pricing?fetched") == ["GET"]
+    assert wait_opened(open_log, 1, timeout=0) == []
+    nav.assert_still_here()
+
+
+def test_a_reload_stays_in_the_window(nav, open_log):
+    since = time.monotonic()
+    nav.click("reload")
+    assert nav.wait_page(after=since)["href"] == HOME
+    assert wait_opened(open_log, 1, timeout=0) == []
+
+
 @pytest.mark.parametrize("element, address", [
     ("app-path", "https://www.vellumcove.com/app/nav?second"),
     ("other-host", "https://www.elsewhere.test/app/nav"),
@@ -113,3 +153,41 @@ def test_app_paths_and_other_hosts_stay_in_the_window(nav, open_log, element, ad
     nav.click("home")
     assert nav.wait_page(after=since)["href"] == HOME
     assert wait_opened(open_log, 1, timeout=0) == []
+
+
+def test_a_page_on_another_host_is_judged_before_its_requests_leave(nav, open_log):
+    # Another site's page runs in a web process of its own (the engine swaps processes on
+    # cross-site navigations), which has to ask the window as well.
+    since = time.monotonic()
+    nav.click("other-host")
+    assert nav.wait_page(after=since)["href"] == "https://www.elsewhere.test/app/nav"
+    nav.click("form-post")
+    assert wait_opened(open_log, 1) == ["https://www.vellumcove.com/pricing/order"]
+    nav.assert_still_here()
+    assert nav.site.requested("https://www.vellumcove.com/pricing/order") == []
+    since = time.monotonic()
+    nav.click("home")
+    assert nav.wait_page(after=since)["href"] == HOME
+    assert wait_opened(open_log, 1, timeout=0) == ["https://www.vellumcove.com/pricing/order"]
+
+
+def test_without_its_extension_the_shell_still_refuses_at_the_response(
+        nav, desktop, tmp_path, open_log):
+    # A copy of the binary away from the build tree has no extension beside it. It runs on, says
+    # so once, and still keeps the window on the app by judging the navigation at its response,
+    # which by then the server has answered.
+    nav.program.stop()  # one shell at a time on the display; this is the module's last test
+    binary = tmp_path / "elsewhere" / "vellumcove"
+    binary.parent.mkdir()
+    shutil.copy2(os.environ["VC_SHELL_BINARY"], binary)
+    page = NavPage(desktop, tmp_path, binary=str(binary), stderr_path=str(tmp_path / "stderr"))
+    try:
+        page.click("pricing")
+        assert wait_opened(open_log, 1) == ["https://www.vellumcove.com/pricing"]
+        page.assert_still_here()
+        assert page.site.requested("https://www.vellumcove.com/pricing") == ["GET"]
+    finally:
+        page.program.stop()
+    said = [line for line in (tmp_path / "stderr").read_text().splitlines()
+            if "navigation gate" in line]
+    assert len(said) == 1 and "extension not found" in said[0], said

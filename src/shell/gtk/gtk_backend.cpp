@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "src/shell/gtk/custom_scheme.h"
 #include "src/shell/gtk/ui_thread.h"
 
 namespace vc::shell::gtk {
@@ -69,7 +70,32 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     return fail(ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"});
   }
   web_context_ = create_web_context(context);
+  navigation_gate_ = NavigationGate::open(
+      web_context_.get(), os_,
+      [this](uint64_t page_id, std::string_view address) -> std::optional<NavigationVerdict> {
+        for (const auto& host : hosts_) {
+          if (host->page_id() == page_id) return host->decide_navigation(address);
+        }
+        return std::nullopt;
+      });
   return Result<void, ShellError>::ok();
+}
+
+void GtkBackend::register_custom_scheme(std::string scheme, CustomSchemeHandler handler) {
+  assert_ui_thread();
+  gtk::register_custom_scheme(
+      web_context_.get(), scheme,
+      [this](WebKitWebView* view) -> std::shared_ptr<WebViewHandle> {
+        for (const auto& host : hosts_) {
+          if (host->web_view() == view) return host->handle();
+        }
+        return nullptr;
+      },
+      std::move(handler));
+}
+
+std::string GtkBackend::custom_scheme_address(std::string_view scheme) const {
+  return custom_scheme_address_form(scheme);
 }
 
 int GtkBackend::run(std::function<void()> on_ready) {

@@ -10,6 +10,7 @@
 
 #include "src/shell/backend.h"
 #include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/navigation_gate.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/web_view_host.h"
 
@@ -25,6 +26,8 @@ class GtkBackend : public Backend {
  public:
   OsServices& os() override { return os_; }
   web::Result<void, ShellError> start(const context::Context& context) override;
+  void register_custom_scheme(std::string scheme, CustomSchemeHandler handler) override;
+  std::string custom_scheme_address(std::string_view scheme) const override;
   int run(std::function<void()> on_ready) override;
   web::Result<std::shared_ptr<WebViewHandle>, ShellError> create_window(
       WindowOptions options) override;
@@ -40,6 +43,9 @@ class GtkBackend : public Backend {
   std::function<void()> on_ready_;
   SourceId ready_source_;
   std::vector<std::unique_ptr<WebViewHost>> hosts_;
+  // After the hosts: its judge reads them, so it is destroyed first. Null when the shell runs
+  // without it.
+  std::unique_ptr<NavigationGate> navigation_gate_;
 };
 
 }  // namespace vc::shell::gtk

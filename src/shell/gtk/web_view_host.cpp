@@ -75,6 +75,13 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
     : options_(std::move(options)), on_destroyed_(std::move(on_destroyed)) {
   // (transfer full)
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
+  // The page's `ipc` object comes first: the bridge's scripts expect it.
+  if (options_.on_host_message) {
+    host_messages_ = std::make_unique<HostMessageChannel>(
+        content, [this](std::string text, std::string sender) {
+          options_.on_host_message(handle(), std::move(text), std::move(sender));
+        });
+  }
   for (const DocumentScript& script : options_.document_scripts) {
     // (transfer full); the manager keeps its own reference.
     g_autoptr(WebKitUserScript) user_script =

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/host_messages.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/window.h"
 
@@ -30,6 +31,15 @@ class WebViewHost {
 
   const std::string& label() const { return options_.label; }
   std::shared_ptr<WebViewHandle> handle() const;
+  WebKitWebView* web_view() const { return view_.get(); }
+
+  // For the navigation gate: the engine's identifier of the view's page, read afresh for each
+  // question (a navigation that moves the page to another web process may change it), and the
+  // window's verdict on a top-level address, which may start the external open. UI thread only.
+  guint64 page_id() const { return webkit_web_view_get_page_id(view_.get()); }
+  NavigationVerdict decide_navigation(std::string_view address) const {
+    return options_.decide_navigation(address);
+  }
 
   // Engine-facing entry points for the trampolines; UI thread only.
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
@@ -46,6 +56,8 @@ class WebViewHost {
   // disconnected while the instances are still alive.
   GObjectRef<GtkWindow> window_;
   GObjectRef<WebKitWebView> view_;
+  // After the view: it uses the view's content manager, so it goes first.
+  std::unique_ptr<HostMessageChannel> host_messages_;
   SignalConnection decide_policy_;
   SignalConnection create_;
   SignalConnection load_failed_;

@@ -8,7 +8,11 @@ Serves one site folder on every test host, over HTTPS (default port 443) and pla
   request's host, origin, cookies and user agent. Scenario pages post what they see here.
 - GET /__reports?since=N&wait=S: the reports from index N on, as a JSON list; waits up to S
   seconds for at least one (a long poll, so runners need not spin).
-- POST /__reset: forgets every report and the scenario.
+- Every other request that arrives is logged ({"method", "url"}, the url as scheme, Host header
+  and path with query); GET /__requests gives the log as a JSON list, so a runner can tell that a
+  request never reached the server.
+- A GET or POST whose query has "redirect-to=ADDRESS" (on any path) is answered 302 to ADDRESS.
+- POST /__reset: forgets every report, the request log and the scenario.
 - POST /__scenario with an address as body, GET /__scenario: the page the app page (site/app.html)
   goes on to once loaded, so a runner can start the unchanged shell on a scenario page; GET
   answers 204 when none is set.
@@ -57,6 +61,7 @@ class ReportStore:
 class FixtureHandler(SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     store = ReportStore()
+    requests = []  # the request log, shared by both ports (list.append is atomic)
     scenario = [""]  # shared by both ports and every request
     site = "."
     verbose = False
@@ -96,6 +101,23 @@ class FixtureHandler(SimpleHTTPRequestHandler):
         self.send_header("Content-Length", "0")
         self.end_headers()
 
+    def _log_request(self, url):
+        """Logs a request for the site (not the API under /__); True if it was answered here
+        with a redirect."""
+        if url.path.startswith("/__"):
+            return False
+        scheme = "https" if isinstance(self.server, TlsServer) else "http"
+        self.requests.append({"method": self.command,
+                              "url": f"{scheme}://{self.headers.get('Host', '')}{self.path}"})
+        target = urllib.parse.parse_qs(url.query).get("redirect-to")
+        if not target:
+            return False
+        self.send_response(302)
+        self.send_header("Location", target[0])
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+        return True
+
     def do_OPTIONS(self):
         self.send_response(204)
         self.send_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS")
@@ -105,9 +127,12 @@ class FixtureHandler(SimpleHTTPRequestHandler):
         self.end_headers()
 
     def do_POST(self):
-        path = urllib.parse.urlsplit(self.path).path
+        url = urllib.parse.urlsplit(self.path)
+        path = url.path
         length = int(self.headers.get("Content-Length") or 0)
         raw = self.rfile.read(length).decode("utf-8", "replace")
+        if self._log_request(url):
+            return
         if path == "/__report":
             try:
                 body = json.loads(raw)
@@ -124,6 +149,7 @@ class FixtureHandler(SimpleHTTPRequestHandler):
             self._send_empty(204)
         elif path == "/__reset":
             self.store.clear()
+            self.requests.clear()
             self.scenario[0] = ""
             self._send_empty(204)
         elif path == "/__scenario":
@@ -134,6 +160,11 @@ class FixtureHandler(SimpleHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
+        if self._log_request(url):
+            return
+        if url.path == "/__requests":
+            self._send_json(200, list(self.requests))
+            return
         if url.path == "/__reports":
             query = urllib.parse.parse_qs(url.query)
             since = int(query.get("since", ["0"])[0])

@@ -27,12 +27,18 @@ def profile_env(base):
 class Program:
     """A started program in a session of its own, so that it and all it starts can be ended."""
 
-    def __init__(self, argv, env, quiet=False):
+    def __init__(self, argv, env, quiet=False, stderr_path=None):
         self.argv = list(argv)
         output = subprocess.DEVNULL if quiet else None
+        errors = open(stderr_path, "wb") if stderr_path else output
         self.started = time.monotonic()
-        self.process = subprocess.Popen(self.argv, env=env, start_new_session=True,
-                                        stdin=subprocess.DEVNULL, stdout=output, stderr=output)
+        try:
+            self.process = subprocess.Popen(self.argv, env=env, start_new_session=True,
+                                            stdin=subprocess.DEVNULL, stdout=output,
+                                            stderr=errors)
+        finally:
+            if stderr_path:
+                errors.close()
         self.pid = self.process.pid
 
     def wait(self, timeout=30):

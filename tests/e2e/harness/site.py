@@ -36,6 +36,11 @@ class FixtureSite:
         with urllib.request.urlopen(request, timeout=10):
             pass
 
+    def requested(self, url):
+        """The methods of the requests for `url` (scheme://host/path?query) that reached the
+        fixture server since the last reset, in order."""
+        return [r["method"] for r in self._request("/__requests") if r["url"] == url]
+
     def _fetch(self, wait):
         new = self._request(f"/__reports?since={len(self.received)}&wait={wait:.2f}")
         self.received.extend(new)

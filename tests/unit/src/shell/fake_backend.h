@@ -16,6 +16,7 @@ struct FakeRecord {
   std::vector<ThreadOptions> threads;  // every thread started through os()
   std::vector<WindowOptions> windows;  // every window created, in order
   int ready_reports = 0;
+  std::vector<std::pair<std::string, CustomSchemeHandler>> schemes;  // registered custom schemes
 };
 
 // Real POSIX threads and random bytes (they need no display); opening addresses is recorded.
@@ -71,6 +72,13 @@ class FakeBackend : public Backend {
       on_ready();
     }
     return 0;
+  }
+
+  void register_custom_scheme(std::string scheme, CustomSchemeHandler handler) override {
+    record->schemes.emplace_back(std::move(scheme), std::move(handler));
+  }
+  std::string custom_scheme_address(std::string_view scheme) const override {
+    return std::string(scheme) + "://localhost";
   }
 
   web::Result<std::shared_ptr<WebViewHandle>, ShellError> create_window(

@@ -1,0 +1,102 @@
+// The page's side of a command call: `invoke` returns a promise and registers two one-shot
+// callbacks under random ids, one that resolves it and one that rejects it; the shell answers by
+// running one of them through `runCallback`. Also the mode record, `ipc` and `convertFileSrc`.
+(function () {
+  "use strict";
+  const bridge = window["{{bridge_object}}"];
+  const modeRecord = "{{mode_record}}";
+  // The web view's address form for a custom scheme, with "{scheme}" standing for the scheme.
+  const addressForm = "{{address_form}}";
+  const pollMilliseconds = 50;
+
+  function define(name, value) {
+    Object.defineProperty(bridge, name,
+                          { value: value, writable: false, enumerable: false, configurable: false });
+  }
+
+  function deepFreeze(value) {
+    for (const member of Object.values(value)) {
+      if (member !== null && typeof member === "object") deepFreeze(member);
+    }
+    return Object.freeze(value);
+  }
+
+  define(modeRecord, deepFreeze({ pattern: "brownfield" }));
+  define("ipc", Object.freeze(function ipc(message) {
+    bridge.postMessage(message);
+  }));
+
+  const callbacks = new Map();
+
+  function randomId() {
+    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+  }
+
+  function convertFileSrc(filePath, protocol = "asset") {
+    return addressForm.replace("{scheme}", protocol) + "/" + encodeURIComponent(filePath);
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function transformCallback(callback, once = false) {
+    let id = randomId();
+    while (callbacks.has(id)) id = randomId();
+    callbacks.set(id, (data) => {
+      if (once) unregisterCallback(id);
+      return callback && callback(data);
+    });
+    return id;
+  }
+
+  function runCallback(id, data) {
+    const callback = callbacks.get(id);
+    if (callback) {
+      callback(data);
+    } else {
+      console.warn("No callback is registered under id " + id + "; the page was probably " +
+                   "reloaded while a native operation was running.");
+    }
+  }
+
+  // Calls made before the web view's `ipc` object exists wait here, in order; the first of them
+  // starts a poll that sends them all once it appears.
+  const queue = [];
+
+  function whenIpcExists(step) {
+    if (queue.length === 0 && window.ipc) {
+      step();
+      return;
+    }
+    queue.push(step);
+    if (queue.length > 1) return;
+    const poll = setInterval(() => {
+      if (!window.ipc) return;
+      clearInterval(poll);
+      for (const queued of queue.splice(0)) queued();
+    }, pollMilliseconds);
+  }
+
+  function invoke(cmd, payload = {}, options) {
+    return new Promise((resolve, reject) => {
+      const callback = transformCallback((answer) => {
+        resolve(answer);
+        unregisterCallback(error);
+      }, true);
+      const error = transformCallback((failure) => {
+        reject(failure);
+        unregisterCallback(callback);
+      }, true);
+      whenIpcExists(() => bridge.ipc({ cmd, callback, error, payload, options }));
+    });
+  }
+
+  define("convertFileSrc", convertFileSrc);
+  define("transformCallback", transformCallback);
+  define("unregisterCallback", unregisterCallback);
+  define("runCallback", runCallback);
+  define("callbacks", callbacks);
+  define("invoke", invoke);
+})();
+//# sourceURL=services/bridge/bundle.js

@@ -1,0 +1,74 @@
+#include "services/bridge/page_script_template.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+namespace vc::services::bridge {
+namespace {
+
+constexpr std::string_view kOpen = "\"{{";
+constexpr std::string_view kClose = "}}\"";
+
+bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
+
+std::string js_string_literal(const std::string& value) {
+  return nlohmann::json(value).dump(-1, ' ', /*ensure_ascii=*/true,
+                                    nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string template_error_text(const TemplateError& error) {
+  switch (error.kind) {
+    case TemplateErrorKind::kMalformedPlaceholder:
+      return "malformed page script placeholder near `" + error.name + "`";
+    case TemplateErrorKind::kUnknownPlaceholder:
+      return "page script placeholder `" + error.name + "` has no value";
+    case TemplateErrorKind::kUnusedValue:
+      return "page script value `" + error.name + "` is not used";
+  }
+  return "page script template error";
+}
+
+web::Result<std::string, TemplateError> render_script(std::string_view source,
+                                                      const std::vector<TemplateValue>& values) {
+  std::vector<bool> used(values.size(), false);
+  std::string out;
+  out.reserve(source.size());
+  size_t at = 0;
+  while (true) {
+    const size_t braces = source.find("{{", at);
+    if (braces == std::string_view::npos) break;
+    if (braces == 0 || source[braces - 1] != '"') {
+      return web::fail(TemplateError{TemplateErrorKind::kMalformedPlaceholder,
+                                     std::string(source.substr(braces, 16))});
+    }
+    const size_t start = braces - 1;
+    size_t end = braces + 2;
+    while (end < source.size() && is_name_char(source[end])) ++end;
+    const std::string_view name = source.substr(braces + 2, end - braces - 2);
+    if (name.empty() || source.substr(end, kClose.size()) != kClose) {
+      return web::fail(TemplateError{TemplateErrorKind::kMalformedPlaceholder,
+                                     std::string(source.substr(start, 16))});
+    }
+    const auto value = std::find_if(values.begin(), values.end(),
+                                    [&](const TemplateValue& v) { return v.name == name; });
+    if (value == values.end()) {
+      return web::fail(TemplateError{TemplateErrorKind::kUnknownPlaceholder, std::string(name)});
+    }
+    used[static_cast<size_t>(value - values.begin())] = true;
+    out.append(source.substr(at, start - at));
+    out += js_string_literal(value->value);
+    at = end + kClose.size();
+  }
+  out.append(source.substr(at));
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!used[i]) {
+      return web::fail(TemplateError{TemplateErrorKind::kUnusedValue, std::string(values[i].name)});
+    }
+  }
+  return out;
+}
+
+}  // namespace vc::services::bridge

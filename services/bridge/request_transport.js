@@ -1,0 +1,105 @@
+// The bridge's `postMessage`: sends one call message to the shell. The first choice is a POST to
+// the shell's custom scheme, which carries raw bytes unencoded; once that fails (the engine refuses
+// the scheme, a content-security rule blocks it) the page switches to the web view's host messages
+// for the rest of its life and sends the failed call again that way.
+(function () {
+  "use strict";
+  const bridge = window["{{bridge_object}}"];
+  // Held in this closure only, so no other script of the page can read it from the bridge.
+  const invokeKey = "{{invoke_key}}";
+  const requestAddress = "{{request_address}}";
+  const callbackHeader = "{{callback_header}}";
+  const errorHeader = "{{error_header}}";
+  const invokeKeyHeader = "{{invoke_key_header}}";
+  const responseHeader = "{{response_header}}";
+  const invokeKeyField = "{{invoke_key_field}}";
+  const toIpcMethod = "{{to_ipc_method}}";
+  // Set after the first failed request; stays set until the page is unloaded.
+  let useHostMessages = false;
+
+  function toJsonValue(key, value) {
+    if (value instanceof Map) return Object.fromEntries(value);
+    if (value instanceof Uint8Array) return Array.from(value);
+    if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+    if (value !== null && typeof value === "object" && typeof value[toIpcMethod] === "function") {
+      return value[toIpcMethod]();
+    }
+    return value;
+  }
+
+  function toJson(value) {
+    return JSON.stringify(value, toJsonValue);
+  }
+
+  // The request body and its content type. Binary data and arrays go as they are; everything else
+  // as JSON text.
+  function encode(payload) {
+    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload)) {
+      return { contentType: "application/octet-stream", body: payload };
+    }
+    return { contentType: "application/json", body: toJson(payload) };
+  }
+
+  function plainHeaders(headers) {
+    if (headers instanceof Headers) return Object.fromEntries(headers.entries());
+    return headers;
+  }
+
+  function readBody(response) {
+    const type = (response.headers.get("content-type") || "").split(",")[0].trim();
+    if (type === "application/json") return response.json();
+    if (type === "text/plain") return response.text();
+    return response.arrayBuffer();
+  }
+
+  function sendAsHostMessage(message) {
+    const options = Object.assign({}, message.options);
+    if (options.headers !== undefined) options.headers = plainHeaders(options.headers);
+    options.customProtocolIpcBlocked = useHostMessages;
+    window.ipc.postMessage(toJson({
+      cmd: message.cmd,
+      callback: message.callback,
+      error: message.error,
+      options: options,
+      payload: message.payload,
+      [invokeKeyField]: invokeKey,
+    }));
+  }
+
+  function fallBack(message, reason) {
+    console.warn("The request transport failed (" + reason + "); this page sends its calls " +
+                 "as host messages from now on.");
+    useHostMessages = true;
+    postMessage(message);
+  }
+
+  function sendAsRequest(message) {
+    const { contentType, body } = encode(message.payload);
+    const headers = new Headers((message.options && message.options.headers) || {});
+    headers.set("Content-Type", contentType);
+    headers.set(callbackHeader, String(message.callback));
+    headers.set(errorHeader, String(message.error));
+    headers.set(invokeKeyHeader, invokeKey);
+    fetch(requestAddress + "/" + encodeURIComponent(message.cmd),
+          { method: "POST", body: body, headers: headers })
+      .then((response) => {
+        const id = response.headers.get(responseHeader) === "ok" ? message.callback : message.error;
+        return readBody(response).then((value) => ({ id: id, value: value }));
+      })
+      // Two-armed, so that a throwing page callback is not taken for a transport failure.
+      .then((answer) => bridge.runCallback(answer.id, answer.value),
+            (reason) => fallBack(message, reason));
+  }
+
+  function postMessage(message) {
+    if (useHostMessages) {
+      sendAsHostMessage(message);
+    } else {
+      sendAsRequest(message);
+    }
+  }
+
+  Object.defineProperty(bridge, "postMessage",
+                        { value: postMessage, writable: false, enumerable: false, configurable: false });
+})();
+//# sourceURL=services/bridge/request_transport.js

@@ -1,0 +1,110 @@
+#include "services/dispatch/dispatch.h"
+
+#include <cstdio>
+
+#include "src/shell/bridge_names.h"
+
+namespace vc::services {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+struct CommandName {
+  bool is_facility_command = false;
+  std::string facility;  // facility commands only
+  std::string command;   // facility commands only; may be empty
+};
+
+// "plugin:{facility}|{command}[|...]"; anything else is an application command.
+CommandName split_identifier(std::string_view identifier) {
+  CommandName name;
+  if (!identifier.starts_with(kPluginPrefix)) return name;
+  name.is_facility_command = true;
+  std::string_view rest = identifier.substr(kPluginPrefix.size());
+  const size_t bar = rest.find('|');
+  if (bar == std::string_view::npos) {
+    name.facility = std::string(rest);
+    return name;
+  }
+  name.facility = std::string(rest.substr(0, bar));
+  std::string_view command = rest.substr(bar + 1);
+  name.command = std::string(command.substr(0, command.find('|')));
+  return name;
+}
+
+bool same_site(const web::Url& origin, const web::Url& address) {
+  return origin.scheme == address.scheme && origin.hostname() == address.hostname();
+}
+
+}  // namespace
+
+std::vector<std::string> own_content_addresses() {
+  const std::string& host = shell::bridge_names().own_content_host;
+  return {"http://" + host, "https://" + host};
+}
+
+Dispatcher::Dispatcher(DispatchSettings settings, const context::PermissionTable& table,
+                       const shell::FacilityRegistry& facilities)
+    : settings_(std::move(settings)), table_(table), facilities_(facilities) {}
+
+bool Dispatcher::is_local(const web::Url& origin) const {
+  for (const std::string& text : settings_.local_addresses) {
+    auto address = web::parse_url(text);
+    if (address && same_site(origin, *address)) return true;
+  }
+  return false;
+}
+
+void Dispatcher::dispatch(shell::CallRequest request, std::shared_ptr<shell::WebViewHandle> view,
+                          shell::Responder respond) const {
+  // 1. Only pages that received the bridge know the key. A mismatch is dropped without an answer;
+  // the diagnostic names the command, never either key.
+  if (request.invoke_key != settings_.invoke_key) {
+    std::fprintf(stderr, "dropped a call of %s: the invoke key did not match\n",
+                 request.command.c_str());
+    return;
+  }
+  // 2.-3. Local or remote, then the grants that admit this page and window.
+  const bool local = is_local(request.origin);
+  context::Caller caller{local ? std::nullopt : std::optional<web::Url>(request.origin),
+                         request.window_label, request.webview_label};
+  std::vector<const context::Grant*> grants = table_.matching_grants(request.command, caller);
+  // 4.-5. The channel fetch is exempt; an application command from a local page is too, since
+  // the table declares no application-level commands.
+  const CommandName name = split_identifier(request.command);
+  const bool exempt = request.command == settings_.channel_fetch_command ||
+                      (!name.is_facility_command && local);
+  if (grants.empty() && !exempt) {
+    respond(shell::Answer::error("Command " + request.command + " not allowed by ACL"));
+    return;
+  }
+  // 7. The shell defines no application commands.
+  if (!name.is_facility_command) {
+    respond(shell::Answer::error("Command " + request.command + " not found"));
+    return;
+  }
+  // 6. The facility, in registration order.
+  shell::Facility* facility = facilities_.find(name.facility);
+  if (!facility) {
+    respond(shell::Answer::error("plugin " + name.facility + " not found"));
+    return;
+  }
+  const std::optional<shell::CommandKind> kind = facility->command_kind(name.command);
+  if (!kind) {
+    respond(shell::Answer::error("Command " + name.command + " not found"));
+    return;
+  }
+  shell::Invocation invocation{name.command, std::move(request), std::move(grants),
+                               std::move(view), std::move(respond)};
+  if (*kind == shell::CommandKind::kSync) {
+    facility->run_command(std::move(invocation));
+    return;
+  }
+  // The facility outlives the pool's tasks: both belong to the application, and the pool runs
+  // what it has queued before it goes away.
+  settings_.run_async([facility, invocation = std::move(invocation)]() mutable {
+    facility->run_command(std::move(invocation));
+  });
+}
+
+}  // namespace vc::services

@@ -1,0 +1,55 @@
+// Dispatch: where every page call ends. Checks that the call comes from a page the shell prepared
+// (the invoke key), decides whether the calling page is local or remote, looks the command up in
+// the permission table, refuses what the table does not grant, and hands the rest to the facility
+// that owns the command: inside dispatch for synchronous commands, on the worker pool for
+// asynchronous ones.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/context/permission_table.h"
+#include "src/shell/facility.h"
+#include "src/shell/ipc.h"
+#include "src/shell/window.h"
+
+namespace vc::services {
+
+struct DispatchSettings {
+  std::string invoke_key;  // the process's key; compared byte for byte
+  // Addresses whose pages are the application's own (local), e.g. "ipc://localhost" or
+  // "http://cove.localhost": an origin with the same scheme and host is local.
+  std::vector<std::string> local_addresses;
+  // The command exempt from the permission check, answered by the channel facility.
+  std::string channel_fetch_command;
+  // Runs a task on the worker pool of asynchronous commands.
+  std::function<void(std::function<void()>)> run_async;
+};
+
+class Dispatcher {
+ public:
+  // table and facilities must outlive the dispatcher.
+  Dispatcher(DispatchSettings settings, const context::PermissionTable& table,
+             const shell::FacilityRegistry& facilities);
+
+  // Dispatches one call from view's page. UI thread. Answers through respond at most once (never
+  // for a call whose invoke key does not match), possibly later and from a worker thread.
+  void dispatch(shell::CallRequest request, std::shared_ptr<shell::WebViewHandle> view,
+                shell::Responder respond) const;
+
+  // True when origin is one of the application's own addresses.
+  bool is_local(const web::Url& origin) const;
+
+ private:
+  DispatchSettings settings_;
+  const context::PermissionTable& table_;
+  const shell::FacilityRegistry& facilities_;
+};
+
+// The own-content addresses of the application (http and https under the bridge name's loopback
+// host), to which a platform adds the address forms of its custom schemes.
+std::vector<std::string> own_content_addresses();
+
+}  // namespace vc::services

@@ -1,0 +1,96 @@
+#include "src/shell/gtk/host_messages.h"
+
+#include <optional>
+
+namespace vc::shell::gtk {
+namespace {
+
+// Names private to this backend. The two macros are spliced into the scripts below.
+#define VC_RELAY_HANDLER "vellumcoveRelay"
+#define VC_HOST_MESSAGE_EVENT "vellumcove-host-message"
+constexpr const char* kRelayWorld = "vellumcove-relay";
+constexpr const char* kHandlerName = VC_RELAY_HANDLER;
+constexpr const char* kReceivedSignal = "script-message-received::" VC_RELAY_HANDLER;
+
+// Page world: the frozen `ipc` object. It keeps its own references to what it uses, so page
+// scripts that later replace dispatchEvent or CustomEvent do not change what it sends.
+constexpr const char* kIpcScript = R"js((function () {
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const Event = CustomEvent;
+  const target = document;
+  const ipc = Object.freeze({
+    postMessage: function postMessage(message) {
+      dispatch.call(target, new Event(")js" VC_HOST_MESSAGE_EVENT R"js(", { detail: String(message) }));
+    },
+  });
+  Object.defineProperty(window, "ipc", { value: ipc, writable: false, enumerable: false, configurable: false });
+})();)js";
+
+// Isolated world: reads the message and the document's address and posts both to the shell.
+constexpr const char* kRelayScript = R"js((function () {
+  const handler = window.webkit.messageHandlers.)js" VC_RELAY_HANDLER R"js(;
+  document.addEventListener(")js" VC_HOST_MESSAGE_EVENT R"js(", function (event) {
+    event.stopImmediatePropagation();
+    if (typeof event.detail === "string") handler.postMessage([event.detail, location.href]);
+  }, true);
+})();)js";
+
+#undef VC_HOST_MESSAGE_EVENT
+#undef VC_RELAY_HANDLER
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                       gpointer channel) noexcept {
+  // (transfer none), owned by the result.
+  static_cast<HostMessageChannel*>(channel)->received(
+      webkit_javascript_result_get_js_value(result));
+}
+
+void add_script(WebKitUserContentManager* content, const char* source, const char* world) {
+  // (transfer full); the manager keeps its own reference.
+  g_autoptr(WebKitUserScript) script =
+      world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                     nullptr);
+  webkit_user_content_manager_add_script(content, script);
+}
+
+// The text of element index of an array value, or nullopt.
+std::optional<std::string> string_at(JSCValue* array, guint index) {
+  // (transfer full)
+  g_autoptr(JSCValue) element = jsc_value_object_get_property_at_index(array, index);
+  if (!element || !jsc_value_is_string(element)) return std::nullopt;
+  g_autofree char* text = jsc_value_to_string(element);  // (transfer full), UTF-8
+  return std::string(text ? text : "");
+}
+
+}  // namespace
+
+HostMessageChannel::HostMessageChannel(WebKitUserContentManager* content, OnMessage on_message)
+    : content_(GObjectRef<WebKitUserContentManager>::retain(content)), on_message_(std::move(on_message)) {
+  // Connected before the handler is registered, so no message can arrive unheard.
+  received_ = SignalConnection(content_.get(), kReceivedSignal,
+                               G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(),
+                                                                        kHandlerName, kRelayWorld);
+  add_script(content_.get(), kIpcScript, nullptr);
+  add_script(content_.get(), kRelayScript, kRelayWorld);
+}
+
+HostMessageChannel::~HostMessageChannel() {
+  received_.disconnect();
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(),
+                                                                          kHandlerName, kRelayWorld);
+}
+
+void HostMessageChannel::received(JSCValue* value) {
+  if (!value || !jsc_value_is_array(value)) return;
+  auto text = string_at(value, 0);
+  auto sender = string_at(value, 1);
+  if (!text || !sender) return;
+  on_message_(std::move(*text), std::move(*sender));
+}
+
+}  // namespace vc::shell::gtk

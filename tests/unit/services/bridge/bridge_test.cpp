@@ -1,0 +1,169 @@
+#include "services/bridge/bridge.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "src/shell/window.h"
+
+namespace vc::services::bridge {
+namespace {
+
+using shell::Answer;
+using shell::CallRequest;
+using shell::SchemeRequest;
+using shell::SchemeResponse;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+
+// A web view that records the scripts it is asked to evaluate, from any thread.
+class RecordingWebView : public shell::WebViewHandle {
+ public:
+  explicit RecordingWebView(std::string label) : label_(std::move(label)) {}
+  const std::string& label() const override { return label_; }
+  void evaluate_script(std::string script, std::string source_uri) override {
+    std::lock_guard lock(mutex_);
+    scripts_.emplace_back(std::move(script), std::move(source_uri));
+  }
+  std::vector<std::pair<std::string, std::string>> scripts() {
+    std::lock_guard lock(mutex_);
+    return scripts_;
+  }
+
+ private:
+  std::string label_;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> scripts_;
+};
+
+// Records every dispatched call and keeps its responder for the test to answer.
+struct RecordingDispatch {
+  std::vector<CallRequest> calls;
+  std::vector<shell::Responder> responders;
+  Bridge::DispatchFn fn() {
+    return [this](CallRequest call, std::shared_ptr<shell::WebViewHandle>, shell::Responder r) {
+      calls.push_back(std::move(call));
+      responders.push_back(std::move(r));
+    };
+  }
+};
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  RecordingDispatch dispatch_;
+  std::shared_ptr<ChannelStore> channels_ = std::make_shared<ChannelStore>();
+  Bridge bridge_{"k3y.k3y.k3y.k3y.k3y.", "{scheme}://localhost", channels_, dispatch_.fn()};
+  std::shared_ptr<RecordingWebView> view_ = std::make_shared<RecordingWebView>("main");
+};
+
+SchemeRequest post(const char* command) {
+  SchemeRequest request;
+  request.method = "POST";
+  request.uri = std::string("ipc://localhost/") + command;
+  request.headers = {{"Cove-Callback", "1"},
+                     {"Cove-Error", "2"},
+                     {"Cove-Invoke-Key", "k3y.k3y.k3y.k3y.k3y."},
+                     {"Origin", "https://www.vellumcove.com"}};
+  return request;
+}
+
+TEST_F(BridgeTest, DocumentScriptsCarryTheLabelAndTheKey) {
+  const std::vector<std::string> scripts = bridge_.document_scripts("other");
+  ASSERT_EQ(scripts.size(), 4u);
+  EXPECT_THAT(scripts[0], HasSubstr("\"__COVE_BRIDGE__\""));
+  EXPECT_THAT(scripts[1], HasSubstr("\"k3y.k3y.k3y.k3y.k3y.\""));
+  EXPECT_THAT(scripts[1], HasSubstr("\"ipc://localhost\""));
+  EXPECT_THAT(scripts[2], HasSubstr("label: \"other\""));
+  EXPECT_THAT(scripts[3], HasSubstr("\"{scheme}://localhost\""));
+}
+
+TEST_F(BridgeTest, SchemeRequestGoesToDispatchAndTheAnswerBecomesTheResponse) {
+  std::optional<SchemeResponse> response;
+  bridge_.handle_scheme_request(view_, post("plugin%3Aevent%7Clisten"),
+                                [&](SchemeResponse r) { response = std::move(r); });
+  ASSERT_EQ(dispatch_.calls.size(), 1u);
+  EXPECT_EQ(dispatch_.calls[0].command, "plugin:event|listen");
+  EXPECT_EQ(dispatch_.calls[0].window_label, "main");
+  EXPECT_FALSE(response.has_value());
+
+  // Answered later, from another thread.
+  std::thread([&] { dispatch_.responders[0](Answer::json("3")); }).join();
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->status, 200);
+  EXPECT_THAT(response->headers, Contains(Pair("Cove-Response", "ok")));
+  EXPECT_EQ(std::string(response->body.begin(), response->body.end()), "3");
+}
+
+TEST_F(BridgeTest, SchemeRequestsThatDoNotParseAreAnsweredWithoutDispatch) {
+  struct Row {
+    const char* name;
+    std::shared_ptr<shell::WebViewHandle> view;
+    const char* method;
+    uint16_t status;
+    std::string body;
+  };
+  const Row rows[] = {
+      {"gone_view", nullptr, "POST", 500, "failed to acquire webview reference"},
+      {"options", view_, "OPTIONS", 200, ""},
+      {"delete", view_, "DELETE", 405, "only POST and OPTIONS are allowed"},
+  };
+  for (const Row& row : rows) {
+    SchemeRequest request = post("c");
+    request.method = row.method;
+    std::optional<SchemeResponse> response;
+    bridge_.handle_scheme_request(row.view, request,
+                                  [&](SchemeResponse r) { response = std::move(r); });
+    ASSERT_TRUE(response.has_value()) << row.name;
+    EXPECT_EQ(response->status, row.status) << row.name;
+    EXPECT_EQ(std::string(response->body.begin(), response->body.end()), row.body) << row.name;
+  }
+  EXPECT_TRUE(dispatch_.calls.empty());
+}
+
+TEST_F(BridgeTest, HostMessageIsDispatchedAndAnsweredByAScript) {
+  bridge_.handle_host_message(
+      view_,
+      R"({"cmd":"plugin:oauth|start","callback":5,"error":6,"payload":{"a":1},)"
+      R"("options":{"customProtocolIpcBlocked":true},"__COVE_INVOKE_KEY__":"k"})",
+      "https://www.vellumcove.com/app");
+  ASSERT_EQ(dispatch_.calls.size(), 1u);
+  const CallRequest& call = dispatch_.calls[0];
+  EXPECT_EQ(call.origin.href(), "https://www.vellumcove.com/app");
+  EXPECT_EQ(call.invoke_key, "k");
+  EXPECT_EQ(std::get<web::Json>(call.body).dump(), R"({"a":1})");
+  EXPECT_TRUE(view_->scripts().empty());
+
+  std::thread([&] { dispatch_.responders[0](Answer::json(R"({"port":1})")); }).join();
+  std::thread([&] { dispatch_.responders[0](Answer::error("bad")); }).join();
+  const auto scripts = view_->scripts();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(scripts[0].first, R"(window["__COVE_INTERNALS__"].runCallback(5, {"port":1}))");
+  EXPECT_EQ(scripts[1].first, R"(window["__COVE_INTERNALS__"].runCallback(6, "bad"))");
+}
+
+TEST_F(BridgeTest, UnparsableHostMessageLogsAndIsNotDispatched) {
+  bridge_.handle_host_message(view_, R"({"callback":1})", "https://www.vellumcove.com/app");
+  EXPECT_TRUE(dispatch_.calls.empty());
+  const auto scripts = view_->scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0].first, "console.error(\"missing field `cmd` at line 1 column 14\")");
+}
+
+TEST_F(BridgeTest, HostMessageWithoutUsableSenderOrViewIsDropped) {
+  const std::string text =
+      R"({"cmd":"c","callback":1,"error":2,"payload":{},"__COVE_INVOKE_KEY__":"k"})";
+  bridge_.handle_host_message(view_, text, "not a url");
+  bridge_.handle_host_message(nullptr, text, "https://www.vellumcove.com/app");
+  bridge_.handle_host_message(nullptr, "{", "https://www.vellumcove.com/app");
+  EXPECT_TRUE(dispatch_.calls.empty());
+  EXPECT_TRUE(view_->scripts().empty());
+}
+
+}  // namespace
+}  // namespace vc::services::bridge

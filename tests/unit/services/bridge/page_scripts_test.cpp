@@ -1,0 +1,283 @@
+#include "services/bridge/page_scripts.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "src/web/json_reader.h"
+#include "tests/unit/services/bridge/js_engine.h"
+
+namespace vc::services::bridge {
+namespace {
+
+using testing::check_syntax;
+using testing::evaluate_json;
+
+constexpr const char* kKey = "Ab1.-:+=^!/*?&<>()[]";  // every kind of Z85 character
+
+PageScriptValues values() { return {kKey, "{scheme}://localhost", "main", "main"}; }
+
+TEST(PageScriptsTest, RenderEveryPlaceholderIntoValidJavaScript) {
+  auto scripts = render_page_scripts(values());
+  ASSERT_TRUE(scripts) << template_error_text(scripts.error());
+  ASSERT_EQ(scripts->size(), 4u);
+  g_autoptr(JSCContext) context = jsc_context_new();  // transfer full
+  const char* const files[] = {"prelude.js", "request_transport.js", "metadata.js", "bundle.js"};
+  for (size_t i = 0; i < scripts->size(); ++i) {
+    const std::string& script = (*scripts)[i];
+    EXPECT_EQ(script.find("{{"), std::string::npos) << files[i];
+    EXPECT_TRUE(script.ends_with(std::string("//# sourceURL=services/bridge/") + files[i] + "\n"))
+        << files[i];
+    auto syntax = check_syntax(context, script);
+    EXPECT_TRUE(syntax) << files[i] << ": " << (syntax ? "" : syntax.error());
+    // The key is held by the request transport's closure and by nothing else.
+    EXPECT_EQ(script.find(kKey) != std::string::npos, i == 1) << files[i];
+  }
+}
+
+struct TemplateCase {
+  const char* name;
+  const char* source;
+  std::vector<TemplateValue> values;
+  std::optional<std::string> rendered;  // nullopt: fails with error
+  std::string error;
+};
+
+const TemplateCase kTemplates[] = {
+    {"replaces_quoted_placeholder", R"(const a = "{{a_b}}"; const b = "{{a_b}}";)",
+     {{"a_b", "x"}}, R"(const a = "x"; const b = "x";)", ""},
+    {"escapes_value", R"(f("{{v}}"))", {{"v", "\"\\\n</script>\xE2\x80\xA8\xC3\xA9"}},
+     R"(f("\"\\\n</script>\u2028\u00e9"))", ""},
+    {"unknown_placeholder", R"(f("{{v}}", "{{w}}"))", {{"v", "1"}}, std::nullopt,
+     "page script placeholder `w` has no value"},
+    {"unused_value", R"(f("{{v}}"))", {{"v", "1"}, {"w", "2"}}, std::nullopt,
+     "page script value `w` is not used"},
+    {"unquoted_placeholder", R"(f({{v}}))", {{"v", "1"}}, std::nullopt,
+     "malformed page script placeholder near `{{v}})`"},
+    {"unclosed_placeholder", R"(f("{{v))", {{"v", "1"}}, std::nullopt,
+     "malformed page script placeholder near `\"{{v)`"},
+};
+
+class TemplateTest : public ::testing::TestWithParam<TemplateCase> {};
+
+TEST_P(TemplateTest, RendersOrNamesTheFault) {
+  const TemplateCase& row = GetParam();
+  auto rendered = render_script(row.source, row.values);
+  if (row.rendered) {
+    ASSERT_TRUE(rendered) << template_error_text(rendered.error());
+    EXPECT_EQ(*rendered, *row.rendered);
+  } else {
+    ASSERT_FALSE(rendered);
+    EXPECT_EQ(template_error_text(rendered.error()), row.error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TemplateTest, ::testing::ValuesIn(kTemplates),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The parts of the web platform the scripts use, reduced to what lets a test drive them: random
+// ids count up, timers run when the test ticks them, fetch answers from a queue the test fills
+// (or fails when it is empty), `ipc.postMessage` and the console record.
+constexpr std::string_view kPlatform = R"(
+  var window = globalThis;
+  var log = { warn: [], error: [], fetched: [], posted: [] };
+  var console = { warn: (t) => log.warn.push(String(t)), error: (t) => log.error.push(String(t)) };
+  var nextId = 100;
+  var crypto = { getRandomValues: (a) => { a[0] = nextId++; return a; } };
+  var timers = [];
+  var setInterval = (f, ms) => timers.push({ f, ms });
+  var clearInterval = (id) => { timers[id - 1] = null; };
+  function tick() { for (const t of timers) if (t) t.f(); }
+  class Headers {
+    constructor(init) { this.map = new Map(); for (const k in init) this.set(k, init[k]); }
+    set(k, v) { this.map.set(k.toLowerCase(), String(v)); }
+    get(k) { return this.map.has(k.toLowerCase()) ? this.map.get(k.toLowerCase()) : null; }
+    entries() { return this.map.entries(); }
+  }
+  var responses = [];
+  function fetch(url, init) {
+    const headers = Object.fromEntries(init.headers.entries());
+    const body = typeof init.body === "string" ? init.body : Array.from(new Uint8Array(init.body.buffer || init.body));
+    log.fetched.push({ url, method: init.method, headers, body });
+    const next = responses.shift();
+    if (!next) return Promise.reject(new TypeError("Load failed"));
+    const h = new Headers(next.headers);
+    return Promise.resolve({
+      headers: h,
+      json: () => Promise.resolve(JSON.parse(next.body)),
+      text: () => Promise.resolve(next.body),
+      arrayBuffer: () => Promise.resolve(new Uint8Array(next.bytes).buffer),
+    });
+  }
+  window.ipc = Object.freeze({ postMessage: (t) => log.posted.push(JSON.parse(t)) });
+  var settled = [];
+  function track(p) { p.then((v) => settled.push(["resolved", v instanceof ArrayBuffer ? Array.from(new Uint8Array(v)) : v]),
+                              (e) => settled.push(["rejected", e])); }
+)";
+
+class PageBehaviourTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(evaluate_json(context_, kPlatform));
+    auto scripts = render_page_scripts(values());
+    ASSERT_TRUE(scripts);
+    for (const std::string& script : *scripts) {
+      auto run = evaluate_json(context_, script);
+      ASSERT_TRUE(run) << run.error();
+    }
+  }
+  void TearDown() override { g_clear_object(&context_); }
+
+  web::Json eval(std::string_view code) {
+    auto result = evaluate_json(context_, code);
+    EXPECT_TRUE(result) << code << ": " << (result ? "" : result.error());
+    if (!result || *result == "undefined") return nullptr;
+    auto json = web::parse_json(*result);
+    EXPECT_TRUE(json) << *result;
+    return json ? *json : web::Json(nullptr);
+  }
+
+  JSCContext* context_ = jsc_context_new();  // transfer full; released in TearDown
+};
+
+TEST_F(PageBehaviourTest, GlobalsAndMembersAreDefinedAsFixedProperties) {
+  const web::Json shape = eval(R"((() => {
+    const d = (o, n) => { const p = Object.getOwnPropertyDescriptor(o, n);
+                          return p ? [p.writable, p.enumerable, p.configurable] : null; };
+    const b = window["__COVE_INTERNALS__"];
+    const members = ["metadata", "__COVE_PATTERN__", "ipc", "postMessage", "convertFileSrc",
+                     "transformCallback", "unregisterCallback", "runCallback", "callbacks", "invoke"];
+    return {
+      marker: [window["__COVE_BRIDGE__"], d(window, "__COVE_BRIDGE__")],
+      bridge: d(window, "__COVE_INTERNALS__"),
+      plugins: [b.plugins, d(b, "plugins")],
+      keys: Object.keys(b),
+      fixed: members.filter((n) => JSON.stringify(d(b, n)) !== "[false,false,false]"),
+      metadata: b.metadata,
+      mode: [b.__COVE_PATTERN__, Object.isFrozen(b.__COVE_PATTERN__)],
+      ipc: [typeof b.ipc, Object.isFrozen(b.ipc)],
+      callbacks: b.callbacks instanceof Map,
+      files: [b.convertFileSrc("a b/c.png"), b.convertFileSrc("x?y", "ipc")],
+    };
+  })())");
+  EXPECT_EQ(shape, *web::parse_json(R"({
+    "marker": [true, [false, false, false]],
+    "bridge": [false, false, false],
+    "plugins": [{}, [true, true, true]],
+    "keys": ["plugins"],
+    "fixed": [],
+    "metadata": {"currentWindow": {"label": "main"}, "currentWebview": {"label": "main"}},
+    "mode": [{"pattern": "brownfield"}, true],
+    "ipc": ["function", true],
+    "callbacks": true,
+    "files": ["asset://localhost/a%20b%2Fc.png", "ipc://localhost/x%3Fy"]
+  })"));
+}
+
+TEST_F(PageBehaviourTest, CallbacksRunOnceAndUnknownIdsWarn) {
+  const web::Json result = eval(R"((() => {
+    const b = window["__COVE_INTERNALS__"];
+    const seen = [];
+    const once = b.transformCallback((v) => seen.push(["once", v]), true);
+    const kept = b.transformCallback((v) => seen.push(["kept", v]));
+    b.runCallback(once, 1);
+    b.runCallback(once, 2);
+    b.runCallback(kept, 3);
+    b.runCallback(kept, 4);
+    b.unregisterCallback(kept);
+    b.runCallback(kept, 5);
+    return { ids: [once, kept], seen, warnings: log.warn.length, left: b.callbacks.size };
+  })())");
+  EXPECT_EQ(result, *web::parse_json(R"({"ids": [100, 101],
+    "seen": [["once", 1], ["kept", 3], ["kept", 4]], "warnings": 2, "left": 0})"));
+}
+
+TEST_F(PageBehaviourTest, RequestTransportSendsHeadersAndReadsAnswersByContentType) {
+  eval(R"(
+    responses.push({ headers: { "Cove-Response": "ok", "Content-Type": "application/json" }, body: "{\"id\":7}" });
+    responses.push({ headers: { "Cove-Response": "error", "Content-Type": "application/json" }, body: "\"refused\"" });
+    responses.push({ headers: { "Content-Type": "text/plain" }, body: "missing Origin header" });
+    responses.push({ headers: { "Cove-Response": "ok", "Content-Type": "application/octet-stream" }, bytes: [1, 2] });
+    const b = window["__COVE_INTERNALS__"];
+    track(b.invoke("plugin:event|listen", { m: new Map([["k", new Uint8Array([1, 2])]]) },
+                   { headers: { "X-Extra": "1", "Cove-Callback": "forged" } }));
+    track(b.invoke("plugin:window|minimize"));
+    track(b.invoke("a/b", new Uint8Array([9])));
+    track(b.invoke("bytes"));
+  )");
+  EXPECT_EQ(eval("settled"), *web::parse_json(R"([["resolved", {"id": 7}], ["rejected", "refused"],
+    ["rejected", "missing Origin header"], ["resolved", [1, 2]]])"));
+  const std::string key_header = std::string("\"cove-invoke-key\": \"") + kKey + "\"";
+  EXPECT_EQ(eval("log.fetched"), *web::parse_json(R"([
+    {"url": "ipc://localhost/plugin%3Aevent%7Clisten", "method": "POST", "body": "{\"m\":{\"k\":[1,2]}}",
+     "headers": {"x-extra": "1", "cove-callback": "100", "content-type": "application/json",
+                 "cove-error": "101", )" + key_header + R"(}},
+    {"url": "ipc://localhost/plugin%3Awindow%7Cminimize", "method": "POST", "body": "{}",
+     "headers": {"content-type": "application/json", "cove-callback": "102", "cove-error": "103",
+                 )" + key_header + R"(}},
+    {"url": "ipc://localhost/a%2Fb", "method": "POST", "body": [9],
+     "headers": {"content-type": "application/octet-stream", "cove-callback": "104",
+                 "cove-error": "105", )" + key_header + R"(}},
+    {"url": "ipc://localhost/bytes", "method": "POST", "body": "{}",
+     "headers": {"content-type": "application/json", "cove-callback": "106", "cove-error": "107",
+                 )" + key_header + R"(}}
+  ])"));
+  EXPECT_EQ(eval("[log.warn.length, log.posted.length]"), *web::parse_json("[0, 0]"));
+}
+
+TEST_F(PageBehaviourTest, FailedRequestSwitchesToHostMessagesForGood) {
+  eval(R"(
+    const b = window["__COVE_INTERNALS__"];
+    track(b.invoke("first", { a: 1 }, { headers: new Headers({ "X-A": "1" }) }));
+  )");
+  eval(R"(track(window["__COVE_INTERNALS__"].invoke("second", new ArrayBuffer(2)));)");
+  // Only the first call tried the request transport; both went out as host messages.
+  EXPECT_EQ(eval("[log.fetched.length, log.warn.length]"), *web::parse_json("[1, 1]"));
+  web::Json expected = *web::parse_json(R"([
+    {"cmd": "first", "callback": 100, "error": 101, "payload": {"a": 1},
+     "options": {"headers": {"x-a": "1"}, "customProtocolIpcBlocked": true}},
+    {"cmd": "second", "callback": 102, "error": 103, "payload": [0, 0],
+     "options": {"customProtocolIpcBlocked": true}}
+  ])");
+  for (auto& message : expected) message["__COVE_INVOKE_KEY__"] = kKey;
+  EXPECT_EQ(eval("log.posted"), expected);
+  // The answer arrives as an evaluated runCallback.
+  eval(R"(window["__COVE_INTERNALS__"].runCallback(100, "done"))");
+  EXPECT_EQ(eval("[settled, window.__COVE_INTERNALS__.callbacks.size]"),
+            *web::parse_json(R"([[["resolved", "done"]], 2])"));
+}
+
+TEST_F(PageBehaviourTest, CallsBeforeIpcExistsAreQueuedAndSentInOrder) {
+  eval(R"(
+    delete window.ipc;
+    const b = window["__COVE_INTERNALS__"];
+    b.invoke("one"); b.invoke("two");
+    tick();
+  )");
+  EXPECT_EQ(eval("[log.fetched.length, timers.length, timers[0].ms]"),
+            *web::parse_json("[0, 1, 50]"));
+  eval(R"(
+    window.ipc = Object.freeze({ postMessage: (t) => log.posted.push(JSON.parse(t)) });
+    window["__COVE_INTERNALS__"].invoke("three");  // waits behind the queued ones
+    tick();
+    tick();
+  )");
+  EXPECT_EQ(eval("[log.fetched.map((f) => f.url), timers[0]]"),
+            *web::parse_json(R"([["ipc://localhost/one", "ipc://localhost/two",
+                                  "ipc://localhost/three"], null])"));
+}
+
+TEST(PageScriptsPreludeTest, KeepsAnExistingBridgeObject) {
+  g_autoptr(JSCContext) context = jsc_context_new();  // transfer full
+  auto scripts = render_page_scripts(values());
+  ASSERT_TRUE(scripts);
+  ASSERT_TRUE(evaluate_json(context, R"(var window = globalThis;
+    window["__COVE_INTERNALS__"] = { plugins: { kept: 1 }, own: true };)"));
+  ASSERT_TRUE(evaluate_json(context, (*scripts)[0]));
+  auto bridge = evaluate_json(context, R"([window["__COVE_INTERNALS__"], window["__COVE_BRIDGE__"]])");
+  ASSERT_TRUE(bridge);
+  EXPECT_EQ(*web::parse_json(*bridge), *web::parse_json(R"([{"plugins": {"kept": 1}, "own": true}, true])"));
+}
+
+}  // namespace
+}  // namespace vc::services::bridge

@@ -1,0 +1,203 @@
+// Unit tests build with the default product domain, "vellumcove.com".
+#include "services/dispatch/dispatch.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "src/shell/bridge_names.h"
+
+namespace vc::services {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kKey = "0123456789abcdefghij";
+
+// A facility with the commands it is given; a call answers "{facility}|{command}" as JSON text and
+// records which thread kind ran it.
+class RecordingFacility : public shell::Facility {
+ public:
+  RecordingFacility(std::string name, std::map<std::string, shell::CommandKind> commands)
+      : name_(std::move(name)), commands_(std::move(commands)) {}
+  std::string_view name() const override { return name_; }
+  std::optional<shell::CommandKind> command_kind(std::string_view command) const override {
+    auto found = commands_.find(std::string(command));
+    if (found == commands_.end()) return std::nullopt;
+    return found->second;
+  }
+  void run_command(shell::Invocation invocation) override {
+    grants_seen = invocation.grants.size();
+    invocation.respond(
+        shell::Answer::json_value(web::Json(name_ + "|" + invocation.command)));
+  }
+  size_t grants_seen = 0;
+
+ private:
+  std::string name_;
+  std::map<std::string, shell::CommandKind> commands_;
+};
+
+const context::PermissionTable& table() {
+  static const context::PermissionTable resolved =
+      context::PermissionTable::resolve_default().value();
+  return resolved;
+}
+
+using shell::CommandKind;
+
+// The shell's facilities with the commands they have; "oauth" lacks "start" here, so a granted
+// command that its facility does not know can be shown.
+shell::FacilityRegistry registry(bool with_oauth = true) {
+  shell::FacilityRegistry facilities;
+  facilities.add(std::make_unique<RecordingFacility>(
+      "opener", std::map<std::string, CommandKind>{{"open_url", CommandKind::kAsync}}));
+  if (with_oauth) {
+    facilities.add(std::make_unique<RecordingFacility>(
+        "oauth", std::map<std::string, CommandKind>{{"cancel", CommandKind::kSync}}));
+  }
+  facilities.add(std::make_unique<RecordingFacility>(
+      shell::bridge_names().channel_facility,
+      std::map<std::string, CommandKind>{{"fetch", CommandKind::kSync}}));
+  facilities.add(std::make_unique<RecordingFacility>(
+      "event", std::map<std::string, CommandKind>{{"listen", CommandKind::kAsync},
+                                                  {"unlisten", CommandKind::kAsync}}));
+  facilities.add(std::make_unique<RecordingFacility>(
+      "window", std::map<std::string, CommandKind>{{"set_focus", CommandKind::kAsync},
+                                                   {"minimize", CommandKind::kAsync}}));
+  return facilities;
+}
+
+struct Outcome {
+  std::vector<shell::Answer> answers;
+  int async_tasks = 0;
+};
+
+Outcome call(const shell::FacilityRegistry& facilities, std::string command, std::string origin,
+             std::string window = "main", std::string key = kKey) {
+  Outcome outcome;
+  DispatchSettings settings;
+  settings.invoke_key = kKey;
+  settings.local_addresses = own_content_addresses();
+  settings.local_addresses.push_back("ipc://localhost");
+  settings.channel_fetch_command = shell::bridge_names().channel_fetch_command;
+  // Runs the task at once, counting it: the test sees which commands went to the pool.
+  settings.run_async = [&outcome](std::function<void()> task) {
+    ++outcome.async_tasks;
+    task();
+  };
+  Dispatcher dispatcher(std::move(settings), table(), facilities);
+  shell::CallRequest request;
+  request.command = std::move(command);
+  request.origin = web::parse_url(origin).value();
+  request.body = web::Json::object();
+  request.invoke_key = std::move(key);
+  request.window_label = window;
+  request.webview_label = window;
+  dispatcher.dispatch(std::move(request), nullptr,
+                      [&outcome](shell::Answer answer) { outcome.answers.push_back(answer); });
+  return outcome;
+}
+
+struct DispatchCase {
+  const char* name;
+  std::string command;
+  std::string origin;
+  std::string window;
+  std::string answer;  // the JSON text of the one answer
+  bool failure;
+  int async_tasks;
+};
+
+const DispatchCase kCases[] = {
+    {"granted_async_from_www", "plugin:event|listen", "https://www.vellumcove.com/app", "main",
+     R"("event|listen")", false, 1},
+    {"granted_sync_from_apex", "plugin:oauth|cancel", "https://vellumcove.com/", "main",
+     R"("oauth|cancel")", false, 0},
+    {"granted_from_local_page", "plugin:window|set_focus", "ipc://localhost/x", "main",
+     R"("window|set_focus")", false, 1},
+    {"implemented_but_not_granted", "plugin:window|minimize", "https://www.vellumcove.com/app",
+     "main", R"("Command plugin:window|minimize not allowed by ACL")", true, 0},
+    {"other_window_label", "plugin:event|listen", "https://www.vellumcove.com/app", "second",
+     R"("Command plugin:event|listen not allowed by ACL")", true, 0},
+    {"application_command_remote", "do_something", "https://www.vellumcove.com/app", "main",
+     R"("Command do_something not allowed by ACL")", true, 0},
+    {"application_command_local", "do_something", "http://cove.localhost/", "main",
+     R"("Command do_something not found")", true, 0},
+    {"channel_fetch_exempt_from_any_origin", "plugin:cove-channel|fetch",
+     "https://www.elsewhere.test/", "other", R"("cove-channel|fetch")", false, 0},
+    {"granted_command_its_facility_lacks", "plugin:oauth|start", "https://www.vellumcove.com/app",
+     "main", R"("Command start not found")", true, 0},
+    {"unknown_facility_exempt_command", "plugin:nothing|fetch", "https://www.vellumcove.com/app",
+     "main", R"("Command plugin:nothing|fetch not allowed by ACL")", true, 0},
+};
+
+class DispatchTest : public ::testing::TestWithParam<DispatchCase> {};
+
+TEST_P(DispatchTest, AnswersOnce) {
+  const DispatchCase& c = GetParam();
+  auto facilities = registry();
+  Outcome outcome = call(facilities, c.command, c.origin, c.window);
+  ASSERT_EQ(outcome.answers.size(), 1u);
+  EXPECT_EQ(outcome.answers[0].json_text(), c.answer);
+  EXPECT_EQ(outcome.answers[0].kind() == shell::Answer::Kind::kFailure, c.failure);
+  EXPECT_EQ(outcome.async_tasks, c.async_tasks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DispatchTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DispatchTest, EveryGrantedCommandIsRefusedOutsideTheProductsHttpsOrigins) {
+  auto facilities = registry();
+  for (const char* command :
+       {"plugin:event|listen", "plugin:event|unlisten", "plugin:window|set_focus",
+        "plugin:opener|open_url", "plugin:oauth|start", "plugin:oauth|cancel"}) {
+    for (const char* origin : {"https://other.vellumcove.com/", "http://www.vellumcove.com/app",
+                               "http://vellumcove.com/", "https://www.elsewhere.test/app",
+                               "https://www.vellumcove.com.elsewhere.test/"}) {
+      SCOPED_TRACE(std::string(command) + " from " + origin);
+      Outcome outcome = call(facilities, command, origin);
+      ASSERT_EQ(outcome.answers.size(), 1u);
+      EXPECT_EQ(outcome.answers[0].json_text(),
+                web::Json("Command " + std::string(command) + " not allowed by ACL").dump());
+    }
+  }
+}
+
+TEST(DispatchTest, GrantedFacilityMissingFromTheRegistry) {
+  auto facilities = registry(/*with_oauth=*/false);
+  Outcome outcome = call(facilities, "plugin:oauth|cancel", "https://www.vellumcove.com/app");
+  ASSERT_EQ(outcome.answers.size(), 1u);
+  EXPECT_EQ(outcome.answers[0].json_text(), R"("plugin oauth not found")");
+}
+
+TEST(DispatchTest, FacilityReceivesTheMatchedGrants) {
+  auto facilities = registry();
+  call(facilities, "plugin:event|listen", "https://www.vellumcove.com/app");
+  // One grant per product origin admits the www host; the local-page grant does not.
+  EXPECT_EQ(static_cast<RecordingFacility*>(facilities.find("event"))->grants_seen, 1u);
+}
+
+TEST(DispatchTest, ForeignInvokeKeyIsDroppedWithOneLineThatHoldsNoKey) {
+  auto facilities = registry();
+  const std::string forged = "forgedforgedforged!!";
+  ::testing::internal::CaptureStderr();
+  Outcome outcome =
+      call(facilities, "plugin:event|listen", "https://www.vellumcove.com/app", "main", forged);
+  std::string diagnostic = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(outcome.answers.empty());
+  EXPECT_EQ(outcome.async_tasks, 0);
+  EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1);
+  EXPECT_THAT(diagnostic, HasSubstr("invoke key"));
+  EXPECT_THAT(diagnostic, Not(HasSubstr(kKey)));
+  EXPECT_THAT(diagnostic, Not(HasSubstr(forged)));
+}
+
+}  // namespace
+}  // namespace vc::services
