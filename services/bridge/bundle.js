@@ -1,6 +1,7 @@
 // The page's side of a command call: `invoke` returns a promise and registers two one-shot
 // callbacks under random ids, one that resolves it and one that rejects it; the shell answers by
-// running one of them through `runCallback`. Also the mode record, `ipc` and `convertFileSrc`.
+// running one of them through `runCallback`. Also the mode record, `ipc`, `convertFileSrc` and the
+// event dispatcher, through which the shell delivers events to the page's listeners.
 (function () {
   "use strict";
   const bridge = window["{{bridge_object}}"];
@@ -8,6 +9,8 @@
   // The web view's address form for a custom scheme, with "{scheme}" standing for the scheme.
   const addressForm = "{{address_form}}";
   const pollMilliseconds = 50;
+  const eventRegistry = "{{event_registry}}";
+  const eventDispatcher = "{{event_dispatcher}}";
 
   function define(name, value) {
     Object.defineProperty(bridge, name,
@@ -98,5 +101,22 @@
   define("runCallback", runCallback);
   define("callbacks", callbacks);
   define("invoke", invoke);
+
+  // Delivers one event to the listeners with the given ids, in order. The registry (created by the
+  // shell when the page first listens) maps event name -> event id -> { target, handlerId }. Every
+  // listener gets the same event object, with its own id in `id` during its call.
+  function dispatchEvent(eventData, ids) {
+    const registry = window[eventRegistry];
+    const listeners = registry && registry[eventData.event];
+    if (!listeners) return;
+    for (const id of ids) {
+      const entry = listeners[id];
+      if (!entry) continue;
+      eventData.id = id;
+      runCallback(entry.handlerId, eventData);
+    }
+  }
+  Object.defineProperty(window, eventDispatcher,
+                        { value: dispatchEvent, writable: false, enumerable: false, configurable: false });
 })();
 //# sourceURL=services/bridge/bundle.js

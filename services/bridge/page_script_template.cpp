@@ -7,7 +7,6 @@
 namespace vc::services::bridge {
 namespace {
 
-constexpr std::string_view kOpen = "\"{{";
 constexpr std::string_view kClose = "}}\"";
 
 bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }

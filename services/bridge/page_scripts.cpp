@@ -42,7 +42,9 @@ web::Result<std::vector<std::string>, TemplateError> render_page_scripts(
       {kBundleJs,
        {{"bridge_object", names.bridge_object},
         {"mode_record", names.mode_record},
-        {"address_form", values.address_form}}},
+        {"address_form", values.address_form},
+        {"event_registry", names.event_registry},
+        {"event_dispatcher", names.event_dispatcher}}},
   };
   std::vector<std::string> rendered;
   rendered.reserve(scripts.size());

@@ -31,10 +31,13 @@
     return JSON.stringify(value, toJsonValue);
   }
 
-  // The request body and its content type. Binary data and arrays go as they are; everything else
-  // as JSON text.
+  // The request body and its content type. Binary data goes as it is and an array as the bytes it
+  // lists (fetch would send an array as its text, "1,2,3"); everything else as JSON text.
   function encode(payload) {
-    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload)) {
+    if (Array.isArray(payload)) {
+      return { contentType: "application/octet-stream", body: new Uint8Array(payload) };
+    }
+    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload)) {
       return { contentType: "application/octet-stream", body: payload };
     }
     return { contentType: "application/json", body: toJson(payload) };

@@ -6,6 +6,8 @@
 #include "services/bridge/channels.h"
 #include "services/bridge/invoke_key.h"
 #include "services/dispatch/dispatch.h"
+#include "services/event/event_facility.h"
+#include "services/event/window_facility.h"
 #include "src/context/context.h"
 #include "src/main/main_window.h"
 #include "src/shell/application.h"
@@ -54,6 +56,9 @@ int run_shell(std::unique_ptr<shell::Backend> backend) {
   builder.register_facility(std::make_unique<shell::NamedFacility>("oauth"));
   auto channels = std::make_shared<services::bridge::ChannelStore>();
   builder.register_facility(std::make_unique<services::bridge::ChannelFacility>(channels));
+  // The built-in facilities: events and the window.
+  builder.provide_builtin_facility(std::make_unique<services::event::EventFacility>());
+  builder.provide_builtin_facility(std::make_unique<services::event::WindowFacility>());
   // The command bridge, with the process's invoke key.
   auto invoke_key = services::bridge::generate_invoke_key(builder.os());
   if (!invoke_key) shell::fatal("failed to generate the invoke key: " + invoke_key.error().text());

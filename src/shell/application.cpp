@@ -22,6 +22,12 @@ ApplicationBuilder& ApplicationBuilder::set_setup(SetupStep setup) {
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::provide_builtin_facility(
+    std::unique_ptr<Facility> facility) {
+  builtins_.push_back(std::move(facility));
+  return *this;
+}
+
 ApplicationBuilder& ApplicationBuilder::set_command_bridge(CommandBridgeFactory factory) {
   bridge_factory_ = std::move(factory);
   return *this;
@@ -31,7 +37,10 @@ Result<std::unique_ptr<Application>, ShellError> ApplicationBuilder::build(
     context::Context context) && {
   if (auto started = backend_->start(context); !started) return fail(started.error());
   for (std::string_view name : kBuiltinFacilityNames) {
-    facilities_.add(std::make_unique<NamedFacility>(std::string(name)));
+    auto provided = std::find_if(builtins_.begin(), builtins_.end(),
+                                 [&](const auto& builtin) { return builtin && builtin->name() == name; });
+    facilities_.add(provided != builtins_.end() ? std::move(*provided)
+                                                : std::make_unique<NamedFacility>(std::string(name)));
   }
   const auto& all = facilities_.in_order();
   for (auto it = all.begin(); it != all.end(); ++it) {
@@ -40,13 +49,15 @@ Result<std::unique_ptr<Application>, ShellError> ApplicationBuilder::build(
                     [&](const auto& earlier) { return earlier->name() == name; })) {
       return fail(ShellError{ShellErrorKind::kDuplicateFacility, std::string(name)});
     }
-    if (auto initialized = (*it)->initialize(); !initialized) {
-      return fail(ShellError{ShellErrorKind::kFacilityInitFailed,
-                             "`" + std::string(name) + "`: " + initialized.error()});
-    }
   }
   std::unique_ptr<Application> app(new Application(std::move(backend_), std::move(facilities_),
                                                   std::move(setup_), std::move(context)));
+  for (const auto& facility : app->facilities_.in_order()) {
+    if (auto initialized = facility->initialize(*app); !initialized) {
+      return fail(ShellError{ShellErrorKind::kFacilityInitFailed,
+                             "`" + std::string(facility->name()) + "`: " + initialized.error()});
+    }
+  }
   if (bridge_factory_) {
     app->bridge_ = bridge_factory_(*app);
     CommandBridge* bridge = app->bridge_.get();  // lives as long as the backend's windows
@@ -67,6 +78,19 @@ Application::Application(std::unique_ptr<Backend> backend, FacilityRegistry faci
       setup_(std::move(setup)),
       context_(std::move(context)),
       pool_(std::make_unique<TaskPool>(TaskPool::default_size())) {}
+
+std::shared_ptr<WebViewHandle> Application::find_webview(std::string_view label) const {
+  std::lock_guard lock(webviews_mutex_);
+  for (const auto& view : webviews_) {
+    if (view->label() == label) return view;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<WebViewHandle>> Application::webviews() const {
+  std::lock_guard lock(webviews_mutex_);
+  return webviews_;
+}
 
 int Application::run() {
   return backend_->run([this] { on_ready(); });
@@ -177,7 +201,36 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> WindowBuilder::build() {
     if (url && new_window) return new_window(*url, features);
     return NewWindowResponse::kDeny;
   };
-  return app_.backend_->create_window(std::move(options_));
+  // Window events and close requests go to every facility, in registration order; the window
+  // leaves the application's list when it is destroyed.
+  Application* app = &app_;
+  const std::string label = options_.label;
+  options_.on_window_event = [app, label](const WindowEvent& event) {
+    for (const auto& facility : app->facilities_.in_order()) facility->on_window_event(label, event);
+    if (event.kind == WindowEvent::Kind::kDestroyed) {
+      std::lock_guard lock(app->webviews_mutex_);
+      std::erase_if(app->webviews_, [&](const auto& view) { return view->label() == label; });
+    }
+  };
+  options_.on_close_requested = [app, label] {
+    CloseVerdict verdict = CloseVerdict::kClose;
+    // Every facility is asked, so each sees the request, even after one keeps the window open.
+    for (const auto& facility : app->facilities_.in_order()) {
+      if (facility->on_close_requested(label) == CloseVerdict::kKeepOpen) {
+        verdict = CloseVerdict::kKeepOpen;
+      }
+    }
+    return verdict;
+  };
+  options_.on_document_committed = [app, label] {
+    for (const auto& facility : app->facilities_.in_order()) facility->on_document_committed(label);
+  };
+  auto built = app_.backend_->create_window(std::move(options_));
+  if (built) {
+    std::lock_guard lock(app_.webviews_mutex_);
+    app_.webviews_.push_back(*built);
+  }
+  return built;
 }
 
 }  // namespace vc::shell

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "src/context/context.h"
@@ -45,6 +47,10 @@ class ApplicationBuilder {
   // Registration order is kept and is the order in which facilities are consulted.
   ApplicationBuilder& register_facility(std::unique_ptr<Facility> facility);
   ApplicationBuilder& set_setup(SetupStep setup);
+  // The implementation of a built-in facility (one of kBuiltinFacilityNames, by its name()).
+  // build() puts it in the built-in's place; a built-in nobody provides is a facility without
+  // commands.
+  ApplicationBuilder& provide_builtin_facility(std::unique_ptr<Facility> facility);
   // The page command bridge. Without one, pages get no bridge scripts and the "ipc" scheme is not
   // registered.
   ApplicationBuilder& set_command_bridge(CommandBridgeFactory factory);
@@ -61,6 +67,7 @@ class ApplicationBuilder {
   FacilityRegistry facilities_;
   SetupStep setup_;
   CommandBridgeFactory bridge_factory_;
+  std::vector<std::unique_ptr<Facility>> builtins_;
 };
 
 class Application {
@@ -77,6 +84,12 @@ class Application {
   std::string custom_scheme_address(std::string_view scheme) const {
     return backend_->custom_scheme_address(scheme);
   }
+
+  // The web view with that label (its window has the same label), or null when there is none.
+  // Any thread.
+  std::shared_ptr<WebViewHandle> find_webview(std::string_view label) const;
+  // Every open web view, in the order their windows were made. Any thread.
+  std::vector<std::shared_ptr<WebViewHandle>> webviews() const;
 
   // Runs the event loop on the calling (main) thread. When the loop is ready the set-up step runs
   // once; if it fails, the process ends with "Failed to setup app: error encountered during setup
@@ -96,6 +109,8 @@ class Application {
   SetupStep setup_;
   context::Context context_;
   std::unique_ptr<TaskPool> pool_;
+  mutable std::mutex webviews_mutex_;
+  std::vector<std::shared_ptr<WebViewHandle>> webviews_;  // guarded by webviews_mutex_
   std::unique_ptr<CommandBridge> bridge_;  // made last, destroyed first
 };
 

@@ -38,6 +38,11 @@ struct BridgeNames {
   // The window events' prefix "cove://" and the drag-region attribute "data-cove-drag-region".
   std::string window_event_prefix;
   std::string drag_region_attribute;
+  // The page's event listener registry and event dispatcher globals (fixed names, not formed
+  // from the bridge name): "__internal_unstable_listeners_object_id__" and
+  // "__internal_unstable_listeners_function_id__".
+  std::string event_registry;
+  std::string event_dispatcher;
   // The host of the application's own content: "cove.localhost" (RFC 6761's loopback name).
   std::string own_content_host;
 };

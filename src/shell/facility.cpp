@@ -1,6 +1,10 @@
 #include "src/shell/facility.h"
 
+#include "src/shell/window.h"
+
 namespace vc::shell {
+
+CloseVerdict Facility::on_close_requested(const std::string&) { return CloseVerdict::kClose; }
 
 Facility* FacilityRegistry::find(std::string_view name) const {
   for (const auto& facility : facilities_) {

@@ -19,7 +19,10 @@ namespace vc::shell {
 
 enum class NavigationVerdict { kAllow, kRefuse };
 
+class Application;
 class WebViewHandle;
+struct WindowEvent;
+enum class CloseVerdict;
 
 // Where a command runs: inside dispatch on the UI thread, or as a task on the application's
 // worker pool.
@@ -43,9 +46,9 @@ class Facility {
   // The facility's name, e.g. "opener"; unique within an application.
   virtual std::string_view name() const = 0;
 
-  // Called once while the application is built, on the main thread, in registration order. An
-  // error fails the build with its description.
-  virtual web::Result<void, std::string> initialize() {
+  // Called once while the application is built, on the main thread, in registration order. The
+  // application outlives the facility. An error fails the build with its description.
+  virtual web::Result<void, std::string> initialize(Application& /*app*/) {
     return web::Result<void, std::string>::ok();
   }
 
@@ -63,6 +66,16 @@ class Facility {
   virtual void run_command(Invocation invocation) {
     invocation.respond(Answer::error("Command " + invocation.command + " not found"));
   }
+
+  // Window events of the window labelled label, on the UI thread.
+  virtual void on_window_event(const std::string& /*label*/, const WindowEvent& /*event*/) {}
+
+  // Asked when the window labelled label is asked to close, on the UI thread; any facility that
+  // answers kKeepOpen keeps it open.
+  virtual CloseVerdict on_close_requested(const std::string& label);
+
+  // The web view labelled label committed a new top-level document, on the UI thread.
+  virtual void on_document_committed(const std::string& /*label*/) {}
 
   // The facility's page scripts. Each runs, wrapped in its own function scope, in every new
   // top-level document of every window, after the window's own scripts.

@@ -30,6 +30,47 @@ struct DocumentScript {
   bool top_frame_only = false;  // run in the top-level document only, not in frames
 };
 
+// Sizes and positions in physical pixels (logical x the scale factor), whole numbers.
+struct PhysicalSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const PhysicalSize&) const = default;
+};
+struct PhysicalPosition {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const PhysicalPosition&) const = default;
+};
+
+enum class Theme { kLight, kDark };
+
+// Something that happened to a window or its web view, as the backend reports it on the UI
+// thread. Only the members named for the kind are set.
+struct WindowEvent {
+  enum class Kind {
+    kResized,       // size: the new inner size
+    kMoved,         // position: the window's new position
+    kDestroyed,     // the window is gone
+    kFocused,       // the window gained keyboard focus
+    kBlurred,       // the window lost it
+    kScaleChanged,  // scale_factor and size
+    kThemeChanged,  // theme: the desktop's light/dark setting
+    kDragEnter,     // paths and position: files dragged into the web view
+    kDragOver,      // position
+    kDragDrop,      // paths and position: files dropped
+    kDragLeave,     // files dragged out again
+  };
+  Kind kind;
+  PhysicalSize size = {};
+  PhysicalPosition position = {};  // for drags: the pointer, relative to the web view
+  double scale_factor = 1.0;
+  Theme theme = Theme::kLight;
+  std::vector<std::string> paths = {};
+};
+
+// Whether a window asked to close (close button, keyboard, window manager) closes.
+enum class CloseVerdict { kClose, kKeepOpen };
+
 // What a page asked for when it requested a new window (window.open's features); informative
 // only: the shell never opens one.
 struct WindowFeatures {
@@ -72,6 +113,13 @@ struct WindowOptions {
   std::function<void(std::shared_ptr<WebViewHandle> view, std::string text,
                      std::string sender_address)>
       on_host_message;
+  // Window events, in the order they happen. UI thread.
+  std::function<void(const WindowEvent&)> on_window_event;
+  // Asked when the window is asked to close; kKeepOpen cancels. UI thread. Unset: it closes.
+  std::function<CloseVerdict()> on_close_requested;
+  // The web view committed a new top-level document (a load, reload or navigation to another
+  // document; not a same-document navigation). UI thread.
+  std::function<void()> on_document_committed;
 };
 
 // A web view as facilities see it. Safe to keep on any thread; when the view is gone, calls do
@@ -84,6 +132,10 @@ class WebViewHandle {
   // Runs script in the view's top-level document. Any thread may call; the script runs later on
   // the UI thread, in call order. source_uri names the script in stack traces.
   virtual void evaluate_script(std::string script, std::string source_uri) = 0;
+  // Asks, from any thread, that the view's window be brought to the front. Later, on the UI
+  // thread, a window that is visible, not minimised and not already active is raised and given
+  // focus; a hidden or minimised window is left as it is.
+  virtual void request_focus() = 0;
 };
 
 }  // namespace vc::shell

@@ -113,13 +113,25 @@ def test_other_schemes_open_nothing_and_leave_the_page_in_place(nav, open_log):
     nav.assert_still_here()
 
 
-def test_a_frame_of_a_product_site_page_stays_in_the_page(nav, open_log):
+@pytest.mark.parametrize("refuse_first, add_frame, address", [
+    (None, "add-frame", "https://www.vellumcove.com/pricing?frame"),
+    # After a refusal the engine's page goes on naming the refused address until the next
+    # navigation; a frame of that very address is still a frame.
+    ("pricing-again", "frame-pricing-again", "https://www.vellumcove.com/pricing?again"),
+])
+def test_a_frame_of_a_product_site_page_stays_in_the_page(
+        nav, open_log, refuse_first, add_frame, address):
+    opened = []
+    if refuse_first:
+        nav.click(refuse_first)
+        opened = wait_opened(open_log, 1)
+        assert opened == [address]
     since = time.monotonic()
-    nav.click("add-frame")
+    nav.click(add_frame)
     frame = nav.site.wait_one(kind("pricing-load"), after=since)["body"]
     assert frame["top"] is False
-    assert frame["href"] == "https://www.vellumcove.com/pricing?frame"
-    assert wait_opened(open_log, 1, timeout=0) == []
+    assert frame["href"] == address
+    assert wait_opened(open_log, len(opened) + 1, timeout=0) == opened
     nav.assert_still_here()
 
 
@@ -155,12 +167,33 @@ def test_app_paths_and_other_hosts_stay_in_the_window(nav, open_log, element, ad
     assert wait_opened(open_log, 1, timeout=0) == []
 
 
-def test_a_page_on_another_host_is_judged_before_its_requests_leave(nav, open_log):
-    # Another site's page runs in a web process of its own (the engine swaps processes on
-    # cross-site navigations), which has to ask the window as well.
+def web_processes(program):
+    """The engine's web processes that the shell started."""
+    found = set()
+    for pid in program.processes():
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                if comm.read().startswith("WebKitWebProces"):  # 15 characters at most
+                    found.add(pid)
+        except OSError:
+            continue
+    return found
+
+
+@pytest.mark.parametrize("element, address, moves_process", [
+    ("other-host", "https://www.elsewhere.test/app/nav", False),
+    # Its response asks for a browsing context group of its own (Cross-Origin-Opener-Policy), so
+    # the engine moves the page into a new web process, which has to reach the window on its own.
+    ("isolated-host", "https://www.elsewhere.test/app/nav?coop", True),
+])
+def test_pages_on_other_hosts_are_judged_before_their_requests_leave(
+        nav, open_log, element, address, moves_process):
+    processes = web_processes(nav.program)
     since = time.monotonic()
-    nav.click("other-host")
-    assert nav.wait_page(after=since)["href"] == "https://www.elsewhere.test/app/nav"
+    nav.click(element)
+    assert nav.wait_page(after=since)["href"] == address
+    if moves_process:
+        assert web_processes(nav.program) - processes
     nav.click("form-post")
     assert wait_opened(open_log, 1) == ["https://www.vellumcove.com/pricing/order"]
     nav.assert_still_here()

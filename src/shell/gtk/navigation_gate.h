@@ -2,8 +2,10 @@
 // (web_process/navigation_gate_extension.cpp), which asks, before a page's top-level http(s)
 // request leaves, whether the navigation policy allows that address; this end serves the questions
 // on the GTK main loop over a private abstract Unix socket and answers with the window's verdict,
-// so a refused address is cancelled before the server sees it (redirect hops included) and
-// opens the browser exactly once, from here.
+// so a refused address is stopped before the server sees it (redirect hops included) and opens the
+// browser exactly once, from here. The extension stops a refused first request by sending it to a
+// scheme of ours, which this end fails as cancelled: the window keeps its page, shows no error
+// page, and the address is not judged again.
 //
 // The existing response-decision check in WebViewHost stays: it covers a web process that could
 // not reach the gate (no extension installed, time-out, channel failure).
@@ -34,11 +36,12 @@ class NavigationGate {
   using Judge =
       std::function<std::optional<NavigationVerdict>(uint64_t page_id, std::string_view address)>;
 
-  // Starts serving the gate and points the context's web processes at the extension, with the
-  // socket name as their initialization data. Call before the context starts any web process. On
-  // failure (extension not found next to the executable, socket unavailable) writes one line to
-  // stderr and returns null: the shell then runs with the response check only. UI thread only;
-  // `judge` is called, on the UI thread, until the gate is destroyed.
+  // Starts serving the gate, registers the scheme refused requests are sent to, and points the
+  // context's web processes at the extension, with the socket name as their initialization data.
+  // Call before the context starts any web process. On failure (extension not found next to the
+  // executable, socket unavailable) writes one line to stderr and returns null: the shell then
+  // runs with the response check only. UI thread only; `judge` is called, on the UI thread, until
+  // the gate is destroyed.
   static std::unique_ptr<NavigationGate> open(WebKitWebContext* context, OsServices& os,
                                               Judge judge);
 

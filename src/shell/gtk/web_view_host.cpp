@@ -1,6 +1,7 @@
 #include "src/shell/gtk/web_view_host.h"
 
 #include "src/shell/gtk/ui_thread.h"
+#include "src/shell/gtk/window_events.h"
 #include "src/shell/gtk/window_icon.h"
 
 namespace vc::shell::gtk {
@@ -52,6 +53,15 @@ class GtkWebViewHandle : public WebViewHandle {
       : label_(std::move(label)), view_(std::move(view)) {}
 
   const std::string& label() const override { return label_; }
+
+  void request_focus() override {
+    post_to_ui([view = view_] {
+      auto web_view = view.lock<WebKitWebView>();
+      if (!web_view) return;
+      GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(web_view.get()));  // (transfer none)
+      if (GTK_IS_WINDOW(toplevel)) present_window(GTK_WINDOW(toplevel));
+    });
+  }
 
   void evaluate_script(std::string script, std::string source_uri) override {
     post_to_ui([view = view_, script = std::move(script), source_uri = std::move(source_uri)] {
@@ -124,6 +134,7 @@ void WebViewHost::connect_signals() {
   create_ = SignalConnection(view_.get(), "create", G_CALLBACK(on_create), this);
   load_failed_ = SignalConnection(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   destroy_ = SignalConnection(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+  events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_);
 }
 
 void WebViewHost::load_and_show() {
@@ -145,8 +156,9 @@ gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicy
       const char* uri = action_uri(action);
       // The navigation policy is for the window's top-level document only, but this decision
       // comes for frames too and does not say which frame navigates. Addresses a frame can load
-      // as a document are let through here; a top-level one among them is judged when its
-      // response arrives, where the engine does say so (below). Everything else (mailto:, tel:,
+      // as a document are let through here; a top-level http(s) one among them is judged before
+      // its request leaves by the navigation gate (navigation_gate.h), and when its response
+      // arrives, where the engine does say so (below). Everything else (mailto:, tel:,
       // file: ...) is judged now: refusing must be explicit, or the engine shows an error page.
       if (is_document_scheme(uri)) {
         webkit_policy_decision_use(decision);
@@ -213,6 +225,7 @@ void WebViewHost::destroyed() {
   create_.disconnect();
   load_failed_.disconnect();
   destroy_.disconnect();
+  events_->window_destroyed();
   auto on_destroyed = std::move(on_destroyed_);
   on_destroyed(this);  // may delete this
 }

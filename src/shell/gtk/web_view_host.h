@@ -12,6 +12,7 @@
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/host_messages.h"
 #include "src/shell/gtk/signal_connection.h"
+#include "src/shell/gtk/window_events.h"
 #include "src/shell/window.h"
 
 namespace vc::shell::gtk {
@@ -62,6 +63,7 @@ class WebViewHost {
   SignalConnection create_;
   SignalConnection load_failed_;
   SignalConnection destroy_;
+  std::unique_ptr<WindowEventSource> events_;
 };
 
 }  // namespace vc::shell::gtk

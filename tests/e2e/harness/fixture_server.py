@@ -12,6 +12,8 @@ Serves one site folder on every test host, over HTTPS (default port 443) and pla
   and path with query); GET /__requests gives the log as a JSON list, so a runner can tell that a
   request never reached the server.
 - A GET or POST whose query has "redirect-to=ADDRESS" (on any path) is answered 302 to ADDRESS.
+- A response to a request whose query has "coop" carries Cross-Origin-Opener-Policy: same-origin,
+  which makes a browser put the page into a browsing context group (and process) of its own.
 - POST /__reset: forgets every report, the request log and the scenario.
 - POST /__scenario with an address as body, GET /__scenario: the page the app page (site/app.html)
   goes on to once loaded, so a runner can start the unchanged shell on a scenario page; GET
@@ -74,6 +76,10 @@ class FixtureHandler(SimpleHTTPRequestHandler):
             super().log_message(format, *args)
 
     def end_headers(self):
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query,
+                                      keep_blank_values=True)
+        if "coop" in query:
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
         self.send_header("Cache-Control", "no-store")
         self.send_header("Access-Control-Allow-Origin", self.headers.get("Origin") or "*")
         self.send_header("Access-Control-Allow-Credentials", "true")

@@ -21,8 +21,8 @@ inline constexpr char kRefuseByte = 'r';
 // The abstract socket name is this prefix followed by random hex digits.
 inline constexpr std::string_view kSocketNamePrefix = "vellumcove-navigation-";
 
-// A refused request is sent here instead of its own address; the UI process serves the scheme
-// and fails every request for it as cancelled.
+// The first request of a refused navigation is sent here instead of its own address; the UI
+// process serves the scheme and fails every request for it as cancelled.
 inline constexpr const char* kRefusedScheme = "vellumcove-refused";
 inline constexpr const char* kRefusedAddress = "vellumcove-refused:navigation";
 

@@ -31,6 +31,7 @@ class RecordingWebView : public shell::WebViewHandle {
     std::lock_guard lock(mutex_);
     scripts_.emplace_back(std::move(script), std::move(source_uri));
   }
+  void request_focus() override {}
   std::vector<std::pair<std::string, std::string>> scripts() {
     std::lock_guard lock(mutex_);
     return scripts_;

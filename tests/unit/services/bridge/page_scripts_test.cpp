@@ -202,7 +202,7 @@ TEST_F(PageBehaviourTest, RequestTransportSendsHeadersAndReadsAnswersByContentTy
     track(b.invoke("plugin:event|listen", { m: new Map([["k", new Uint8Array([1, 2])]]) },
                    { headers: { "X-Extra": "1", "Cove-Callback": "forged" } }));
     track(b.invoke("plugin:window|minimize"));
-    track(b.invoke("a/b", new Uint8Array([9])));
+    track(b.invoke("a/b", [9, 250]));
     track(b.invoke("bytes"));
   )");
   EXPECT_EQ(eval("settled"), *web::parse_json(R"([["resolved", {"id": 7}], ["rejected", "refused"],
@@ -215,7 +215,7 @@ TEST_F(PageBehaviourTest, RequestTransportSendsHeadersAndReadsAnswersByContentTy
     {"url": "ipc://localhost/plugin%3Awindow%7Cminimize", "method": "POST", "body": "{}",
      "headers": {"content-type": "application/json", "cove-callback": "102", "cove-error": "103",
                  )" + key_header + R"(}},
-    {"url": "ipc://localhost/a%2Fb", "method": "POST", "body": [9],
+    {"url": "ipc://localhost/a%2Fb", "method": "POST", "body": [9, 250],
      "headers": {"content-type": "application/octet-stream", "cove-callback": "104",
                  "cove-error": "105", )" + key_header + R"(}},
     {"url": "ipc://localhost/bytes", "method": "POST", "body": "{}",

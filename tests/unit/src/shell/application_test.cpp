@@ -26,7 +26,7 @@ class ProbeFacility : public Facility {
                 std::optional<std::string> init_error = std::nullopt)
       : name_(std::move(name)), log_(log), verdict_(verdict), init_error_(std::move(init_error)) {}
   std::string_view name() const override { return name_; }
-  web::Result<void, std::string> initialize() override {
+  web::Result<void, std::string> initialize(Application&) override {
     if (init_error_) return web::fail(*init_error_);
     return web::Result<void, std::string>::ok();
   }

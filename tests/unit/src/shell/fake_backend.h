@@ -45,6 +45,7 @@ class FakeWebViewHandle : public WebViewHandle {
   explicit FakeWebViewHandle(std::string label) : label_(std::move(label)) {}
   const std::string& label() const override { return label_; }
   void evaluate_script(std::string, std::string) override {}
+  void request_focus() override {}
 
  private:
   std::string label_;

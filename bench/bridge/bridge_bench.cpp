@@ -1,0 +1,613 @@
+// Command bridge round trips, page -> native -> page, for both transports of the shell's bridge,
+// side by side with the bare engine's floor measured in the same run and the same web view. The
+// page times the calls with performance.now() (bench/bridge/bridge_bench.js) and posts its figures
+// back; this program prints calls per second for each transport and mode, the floor, and the
+// ratio of the two. Prints figures only; the time figures are never checked. The exit status is 1
+// when a call got a wrong answer or the run did not finish, since the figures are worthless then.
+//
+//   xvfb-run -a build/bin/bridge_bench [--calls N] [--rounds N] [--in-flight N]
+//
+// The program is the shell itself: vc::app::run_shell with its facilities, invoke key, bridge,
+// dispatch and main window (label "main", marker script, policies), on a backend that wraps the
+// GTK one. The wrapper
+// - shows the main window a page of its own instead of loading the app URL: the page is loaded
+//   from memory with the app URL as its address, so the bridge sees the app's origin and no
+//   network is needed;
+// - adds the floors to that window's engine objects, as bare WebKitGTK code: a handler of the
+//   custom scheme "floor" that answers at once (registered secure and CORS-enabled like "ipc", so
+//   the https page may fetch it), and a page-world script-message handler that answers with one
+//   webkit_web_view_evaluate_javascript call;
+// - counts the requests and host messages that reach the bridge, so the output shows which
+//   transport carried the calls, and times the bridge's handlers on the UI thread.
+//
+// Two pages run one after the other. The first times the request transport and the custom-scheme
+// floor. The second carries the content-security rule "connect-src 'self'", which blocks every
+// custom scheme: its first call's fetch fails and the bridge moves the page to the message
+// transport, whose figures are timed against the script-message floor.
+//
+// Each bridge call is "plugin:window|minimize": no grant of the permission table names it, so a
+// call is a full round trip through the transport's parsing, the invoke-key check, the origin
+// decision and the permission lookup, answered with the refusal. The figure is transport plus
+// dispatch, with no command behind it; the refusal text shows that the call went through dispatch.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/bridge_bench_page.h"
+#include "services/bridge/page_script_template.h"
+#include "src/context/product_hosts.h"
+#include "src/main/startup.h"
+#include "src/shell/backend.h"
+#include "src/shell/bridge_names.h"
+#include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/signal_connection.h"
+#include "src/shell/os_services.h"
+
+namespace vc::bench {
+namespace {
+
+using shell::gtk::GObjectRef;
+using shell::gtk::SignalConnection;
+using shell::gtk::SourceId;
+using shell::gtk::WeakObjectRef;
+
+constexpr std::string_view kCommand = "plugin:window|minimize";
+constexpr std::string_view kFloorScheme = "floor";
+// Names private to this program; the page receives them as template values.
+#define VC_FLOOR_HANDLER "benchFloor"
+#define VC_REPORT_HANDLER "benchReport"
+constexpr const char* kFloorAnswerFunction = "__benchFloorAnswer";
+// How long a page may take: a minute for loading and warming up, plus 10 ms per timed call, about
+// ten times what a call takes on a loaded machine.
+constexpr guint kPageStartSeconds = 60;
+constexpr double kSecondsPerCall = 0.010;
+
+struct Options {
+  int calls = 2000;
+  int rounds = 3;
+  int in_flight = 16;
+};
+
+std::optional<int> positive_number(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view flag = argv[i];
+    int* target = flag == "--calls"       ? &options.calls
+                  : flag == "--rounds"    ? &options.rounds
+                  : flag == "--in-flight" ? &options.in_flight
+                                          : nullptr;
+    if (!target || i + 1 == argc) return std::nullopt;
+    auto value = positive_number(argv[++i]);
+    if (!value) return std::nullopt;
+    *target = *value;
+  }
+  return options;
+}
+
+// The two pages, in the order they run.
+enum class Page { kRequestTransport, kMessageTransport };
+constexpr Page kPages[] = {Page::kRequestTransport, Page::kMessageTransport};
+
+std::string_view page_name(Page page) {
+  return page == Page::kRequestTransport ? "request" : "message";
+}
+
+// What reached the bridge while one page ran, and the time its handlers took on the UI thread:
+// from the engine's request or message to the answer handed back (a refusal is answered inside
+// the handler; a host message's answer is queued as a script evaluation).
+struct BridgeTraffic {
+  uint64_t scheme_requests = 0;
+  uint64_t host_messages = 0;
+  std::chrono::nanoseconds handler_time{0};
+};
+
+// What one page reported, with the bridge's traffic while it ran.
+struct PageReport {
+  Page page;
+  nlohmann::json results;
+  BridgeTraffic traffic;
+};
+
+// Everything the run produces; filled on the UI thread, read after the event loop has ended.
+struct BenchRun {
+  Options options;
+  std::string app_url;
+  std::string floor_address;
+  // Since the current page started loading.
+  BridgeTraffic traffic;
+  std::vector<PageReport> reports;
+  std::optional<std::string> failure;
+};
+
+std::string expected_refusal() {
+  return "Command " + std::string(kCommand) + " not allowed by ACL";
+}
+
+std::string page_html(const BenchRun& run, Page page) {
+  const int warm_up_calls = std::min(run.options.calls, 200);
+  auto script = services::bridge::render_script(
+      kBridgeBenchJs, {
+                          {"bridge_object", shell::bridge_names().bridge_object},
+                          {"page", std::string(page_name(page))},
+                          {"command", std::string(kCommand)},
+                          {"expected_refusal", expected_refusal()},
+                          {"floor_address", run.floor_address + "/ping"},
+                          {"floor_handler", VC_FLOOR_HANDLER},
+                          {"report_handler", VC_REPORT_HANDLER},
+                          {"floor_answer_function", kFloorAnswerFunction},
+                          {"calls", std::to_string(run.options.calls)},
+                          {"in_flight", std::to_string(run.options.in_flight)},
+                          {"rounds", std::to_string(run.options.rounds)},
+                          {"warm_up_calls", std::to_string(warm_up_calls)},
+                      });
+  if (!script) shell::fatal(services::bridge::template_error_text(script.error()));
+  // Blocks fetches to every custom scheme, "ipc" among them, and nothing else the page does.
+  const char* csp =
+      page == Page::kMessageTransport
+          ? "<meta http-equiv=\"Content-Security-Policy\" content=\"connect-src 'self'\">"
+          : "";
+  return std::string("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">") + csp +
+         "<title>Bridge round trips</title></head><body><p>Timing bridge round trips (" +
+         std::string(page_name(page)) + " transport)</p><script>" + *script +
+         "</script></body></html>";
+}
+
+// The member name of object when it is a string, else "".
+std::string text_member(const nlohmann::json& object, const char* name) {
+  auto member = object.find(name);
+  return member != object.end() && member->is_string() ? member->get<std::string>() : "";
+}
+
+// The floor of the request transport: answers every request at once with a JSON body the page
+// can read, and does nothing else (the shell's handler also reads the headers and the body).
+void on_floor_request(WebKitURISchemeRequest* request, gpointer) noexcept {
+  static constexpr char kBody[] = "\"pong\"";
+  constexpr gssize kBodySize = sizeof kBody - 1;
+  // (transfer full); static data, nothing to free.
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_data(kBody, kBodySize, nullptr);
+  // (transfer full)
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, kBodySize);
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  // (transfer full) into set_http_headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
+// Drives the pages in the main window's web view: adds the floors, loads each page, collects its
+// report and closes the window after the last one (which ends the shell's event loop).
+class BenchDriver {
+ public:
+  BenchDriver(WebKitWebView* view, BenchRun& run);
+  ~BenchDriver();
+  BenchDriver(const BenchDriver&) = delete;
+  BenchDriver& operator=(const BenchDriver&) = delete;
+
+  // Engine-facing entry points for the trampolines; UI thread only.
+  void floor_message(JSCValue* id);
+  void report(JSCValue* text);
+  void close_window();
+  void time_out();
+
+ private:
+  void load(Page page);
+  void fail(std::string reason);
+  void finish();
+
+  BenchRun& run_;
+  WeakObjectRef view_;
+  GObjectRef<WebKitUserContentManager> content_;
+  size_t next_page_ = 0;
+  guint timeout_seconds_ = 0;
+  bool finished_ = false;
+  SignalConnection floor_message_;
+  SignalConnection report_;
+  SourceId timeout_;
+  SourceId close_;
+};
+
+void on_floor_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                      gpointer driver) noexcept {
+  // (transfer none), owned by the result.
+  static_cast<BenchDriver*>(driver)->floor_message(webkit_javascript_result_get_js_value(result));
+}
+
+void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result,
+               gpointer driver) noexcept {
+  // (transfer none), owned by the result.
+  static_cast<BenchDriver*>(driver)->report(webkit_javascript_result_get_js_value(result));
+}
+
+gboolean on_close(gpointer driver) noexcept {
+  static_cast<BenchDriver*>(driver)->close_window();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_timeout(gpointer driver) noexcept {
+  static_cast<BenchDriver*>(driver)->time_out();
+  return G_SOURCE_REMOVE;
+}
+
+BenchDriver::BenchDriver(WebKitWebView* view, BenchRun& run)
+    : run_(run),
+      view_(view),
+      // (transfer none), owned by the view.
+      content_(GObjectRef<WebKitUserContentManager>::retain(
+          webkit_web_view_get_user_content_manager(view))) {
+  // (transfer none), the view's context: the one the shell registered "ipc" with.
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  webkit_web_context_register_uri_scheme(context, kFloorScheme.data(), on_floor_request, nullptr,
+                                         nullptr);
+  // (transfer none), owned by the context.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kFloorScheme.data());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kFloorScheme.data());
+  // Connected before the handlers are registered, so no message arrives unheard.
+  floor_message_ = SignalConnection(content_.get(), "script-message-received::" VC_FLOOR_HANDLER,
+                                    G_CALLBACK(on_floor_message), this);
+  report_ = SignalConnection(content_.get(), "script-message-received::" VC_REPORT_HANDLER,
+                             G_CALLBACK(on_report), this);
+  webkit_user_content_manager_register_script_message_handler(content_.get(), VC_FLOOR_HANDLER);
+  webkit_user_content_manager_register_script_message_handler(content_.get(), VC_REPORT_HANDLER);
+  load(kPages[next_page_++]);
+}
+
+BenchDriver::~BenchDriver() {
+  floor_message_.disconnect();
+  report_.disconnect();
+  webkit_user_content_manager_unregister_script_message_handler(content_.get(), VC_FLOOR_HANDLER);
+  webkit_user_content_manager_unregister_script_message_handler(content_.get(), VC_REPORT_HANDLER);
+}
+
+void BenchDriver::load(Page page) {
+  run_.traffic = {};
+  // Each page times four figures (two kinds of call, two modes) of `calls` calls per round.
+  const double timed_calls = 4.0 * run_.options.calls * run_.options.rounds;
+  timeout_seconds_ = kPageStartSeconds + static_cast<guint>(timed_calls * kSecondsPerCall);
+  timeout_ = SourceId(g_timeout_add_seconds(timeout_seconds_, on_timeout, this));
+  auto view = view_.lock<WebKitWebView>();
+  if (!view) return fail("the main window's web view is gone");
+  const std::string html = page_html(run_, page);
+  webkit_web_view_load_html(view.get(), html.c_str(), run_.app_url.c_str());
+}
+
+void BenchDriver::floor_message(JSCValue* id) {
+  auto view = view_.lock<WebKitWebView>();
+  if (!view || !jsc_value_is_number(id)) return;
+  const std::string script =
+      std::string(kFloorAnswerFunction) + "(" + std::to_string(jsc_value_to_int32(id)) + ")";
+  webkit_web_view_evaluate_javascript(view.get(), script.data(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void BenchDriver::report(JSCValue* text) {
+  if (finished_ || !jsc_value_is_string(text)) return;
+  g_autofree char* json = jsc_value_to_string(text);  // (transfer full), UTF-8
+  auto record = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!record.is_object()) return fail("the page reported something that is not a JSON object");
+  if (text_member(record, "kind") == "error") {
+    return fail("the page reported an error: " + text_member(record, "text"));
+  }
+  const Page page = kPages[next_page_ - 1];
+  if (text_member(record, "kind") != "results" || text_member(record, "page") != page_name(page)) {
+    return fail("the page reported " + record.dump());
+  }
+  run_.reports.push_back({page, std::move(record), run_.traffic});
+  if (next_page_ < std::size(kPages)) {
+    load(kPages[next_page_++]);
+  } else {
+    finish();
+  }
+}
+
+void BenchDriver::fail(std::string reason) {
+  if (!run_.failure) run_.failure = std::move(reason);
+  finish();
+}
+
+void BenchDriver::time_out() {
+  timeout_.release();
+  fail("no report from the " + std::string(page_name(kPages[next_page_ - 1])) +
+       " transport page within " + std::to_string(timeout_seconds_) + " s");
+}
+
+void BenchDriver::finish() {
+  if (finished_) return;
+  finished_ = true;
+  // Later, from the main loop: the window goes with the view whose signal may be running now.
+  close_ = SourceId(g_idle_add(on_close, this));
+}
+
+void BenchDriver::close_window() {
+  close_.release();
+  timeout_.reset();
+  auto view = view_.lock<WebKitWebView>();
+  // The shell ends its event loop when its last window is destroyed.
+  if (view) gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view.get())));
+}
+
+#undef VC_FLOOR_HANDLER
+#undef VC_REPORT_HANDLER
+
+// The web view of the window that the GTK backend has just created: the only top-level window
+// whose child is a web view.
+WebKitWebView* find_web_view() {
+  // (transfer container): the list is ours, the windows are not.
+  GList* windows = gtk_window_list_toplevels();
+  WebKitWebView* found = nullptr;
+  for (GList* item = windows; item && !found; item = item->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+    if (child && WEBKIT_IS_WEB_VIEW(child)) found = WEBKIT_WEB_VIEW(child);
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// The platform backend with the bench's changes (see the top of this file); everything else is
+// passed on unchanged.
+class BenchBackend : public shell::Backend {
+ public:
+  BenchBackend(std::unique_ptr<shell::Backend> inner, BenchRun& run)
+      : inner_(std::move(inner)), run_(run) {}
+
+  shell::OsServices& os() override { return inner_->os(); }
+
+  web::Result<void, shell::ShellError> start(const context::Context& context) override {
+    return inner_->start(context);
+  }
+
+  void register_custom_scheme(std::string scheme, shell::CustomSchemeHandler handler) override {
+    inner_->register_custom_scheme(
+        std::move(scheme), [&run = run_, handler = std::move(handler)](
+                               std::shared_ptr<shell::WebViewHandle> view,
+                               shell::SchemeRequest request, shell::SchemeResponder respond) {
+          const auto start = std::chrono::steady_clock::now();
+          handler(std::move(view), std::move(request), std::move(respond));
+          run.traffic.handler_time += std::chrono::steady_clock::now() - start;
+          ++run.traffic.scheme_requests;
+        });
+  }
+
+  std::string custom_scheme_address(std::string_view scheme) const override {
+    return inner_->custom_scheme_address(scheme);
+  }
+
+  int run(std::function<void()> on_ready) override { return inner_->run(std::move(on_ready)); }
+
+  web::Result<std::shared_ptr<shell::WebViewHandle>, shell::ShellError> create_window(
+      shell::WindowOptions options) override {
+    run_.app_url = options.url;
+    run_.floor_address = inner_->custom_scheme_address(kFloorScheme);
+    // An empty document first; the driver loads the bench pages under this address.
+    options.url = "about:blank";
+    if (options.on_host_message) {
+      options.on_host_message = [&run = run_, forward = std::move(options.on_host_message)](
+                                    std::shared_ptr<shell::WebViewHandle> view, std::string text,
+                                    std::string sender) {
+        const auto start = std::chrono::steady_clock::now();
+        forward(std::move(view), std::move(text), std::move(sender));
+        run.traffic.handler_time += std::chrono::steady_clock::now() - start;
+        ++run.traffic.host_messages;
+      };
+    }
+    auto handle = inner_->create_window(std::move(options));
+    if (!handle) return handle;
+    WebKitWebView* view = find_web_view();
+    if (!view || driver_) {
+      return web::fail(shell::ShellError{shell::ShellErrorKind::kWindowCreationFailed,
+                                         "the bench drives exactly one web view"});
+    }
+    driver_ = std::make_unique<BenchDriver>(view, run_);
+    return handle;
+  }
+
+ private:
+  std::unique_ptr<shell::Backend> inner_;
+  BenchRun& run_;
+  // After the inner backend: destroyed first, while the engine objects it refers to still exist.
+  std::unique_ptr<BenchDriver> driver_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Figures
+
+// Calls per second of each round of one kind and mode on one page.
+std::vector<double> rates(const nlohmann::json& results, std::string_view kind,
+                          std::string_view mode) {
+  std::vector<double> per_round;
+  for (const auto& sample : results.at("samples")) {
+    if (sample.at("kind").get<std::string>() != kind ||
+        sample.at("mode").get<std::string>() != mode) {
+      continue;
+    }
+    const double milliseconds = sample.at("milliseconds").get<double>();
+    per_round.push_back(sample.at("calls").get<double>() * 1000.0 / std::max(milliseconds, 0.001));
+  }
+  return per_round;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// "1234 (1200-1250)": the median of the rounds and their range.
+std::string rate_text(const std::vector<double>& per_round) {
+  if (per_round.empty()) return "-";
+  const auto [low, high] = std::minmax_element(per_round.begin(), per_round.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%6.0f (%.0f-%.0f)", median(per_round), *low, *high);
+  return text;
+}
+
+unsigned long long count(const nlohmann::json& value) { return value.get<unsigned long long>(); }
+
+// Prints the table; returns false when a call got a wrong answer.
+bool print_figures(const BenchRun& run) {
+  const Options& options = run.options;
+  std::printf("Command bridge round trips, page -> native -> page\n"
+              "%d calls per figure; calls/s: median of %d rounds (lowest-highest)\n"
+              "bridge call: \"%s\" from %s, refused by dispatch\n"
+              "(transport + invoke key + permission lookup + refusal answer; no command runs)\n\n",
+              options.calls, options.rounds, std::string(kCommand).c_str(), run.app_url.c_str());
+
+  const std::string concurrent = std::to_string(options.in_flight) + " in flight";
+  std::printf("%-9s %-13s %-24s %-24s %s\n", "transport", "mode", "bridge calls/s",
+              "floor calls/s", "bridge/floor");
+  for (const PageReport& report : run.reports) {
+    const std::string_view floor_kind =
+        report.page == Page::kRequestTransport ? "floor-scheme" : "floor-message";
+    for (std::string_view mode : {"sequential", "concurrent"}) {
+      auto bridge = rates(report.results, "bridge", mode);
+      auto floor_rates = rates(report.results, floor_kind, mode);
+      const double floor_median = median(floor_rates);
+      std::printf("%-9s %-13s %-24s %-24s %.2f\n", std::string(page_name(report.page)).c_str(),
+                  mode == "sequential" ? "sequential" : concurrent.c_str(),
+                  rate_text(bridge).c_str(), rate_text(floor_rates).c_str(),
+                  floor_median > 0 ? median(bridge) / floor_median : 0.0);
+    }
+  }
+  std::printf("\nfloors (same web view, same run):\n"
+              "  request: bare handler of the custom scheme \"%s\" answering at once, fetch POST\n"
+              "  message: bare page-world script-message handler answering with one\n"
+              "           webkit_web_view_evaluate_javascript call\n"
+              "goal: bridge/floor >= 0.80 on both transports (reported, not checked)\n\n",
+              std::string(kFloorScheme).c_str());
+
+  bool all_right = true;
+  std::printf("what each page sent and got (warm-up calls included):\n");
+  for (const PageReport& report : run.reports) {
+    const auto& answers = report.results.at("answers");
+    const auto& floor_answers = report.results.at("floorAnswers");
+    const auto other = count(answers.at("other"));
+    const auto wrong_floor =
+        count(floor_answers.at("other")) + count(report.results.at("pendingFloorMessages"));
+    all_right = all_right && other == 0 && wrong_floor == 0;
+    const BridgeTraffic& traffic = report.traffic;
+    const uint64_t received = traffic.scheme_requests + traffic.host_messages;
+    const double handler_microseconds =
+        received ? std::chrono::duration<double, std::micro>(traffic.handler_time).count() /
+                       static_cast<double>(received)
+                 : 0.0;
+    std::printf("  %s page: %llu bridge calls: %llu answered with the refusal, %llu otherwise;\n"
+                "    the bridge received %llu ipc scheme requests and %llu host messages,\n"
+                "    its handlers took %.1f us per call on the UI thread;\n"
+                "    floor calls: %llu answered right, %llu wrong or missing\n",
+                std::string(page_name(report.page)).c_str(), count(answers.at("bridgeCalls")),
+                count(answers.at("expected")), other,
+                static_cast<unsigned long long>(traffic.scheme_requests),
+                static_cast<unsigned long long>(traffic.host_messages), handler_microseconds,
+                count(floor_answers.at("expected")), wrong_floor);
+    if (!answers.at("first").is_null()) {
+      std::printf("    first answer: %s\n", answers.at("first").dump().c_str());
+    }
+    if (other != 0) {
+      std::printf("    a wrong answer: %s\n", answers.at("otherSample").dump().c_str());
+    }
+  }
+  return all_right;
+}
+
+// Runs bench in a child process with a private engine profile (XDG_DATA_HOME and XDG_CACHE_HOME
+// in a new temporary folder), so the run neither reads nor writes the user's profile of the
+// shell, and removes the folder afterwards. The engine's web and network processes outlive the
+// program's window until the program itself exits, and still write into the profile while they
+// shut down: this process adopts them as a subreaper and waits for them too (at most
+// kProfileWaitSeconds) before it removes the folder. Returns bench's exit status.
+constexpr int kProfileWaitSeconds = 10;
+
+int run_with_temporary_profile(const std::function<int()>& bench) {
+  g_autoptr(GError) error = nullptr;
+  // (transfer full)
+  g_autofree char* folder = g_dir_make_tmp("vc-bridge-bench.XXXXXX", &error);
+  if (!folder) shell::fatal(std::string("no temporary folder: ") + error->message);
+  const std::filesystem::path profile = folder;
+  // Orphaned descendants of the child become this process's children, so it can wait for them.
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) shell::fatal("cannot become a child subreaper");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) shell::fatal("cannot fork the bench process");
+  if (child == 0) {
+    // Before any GLib call of the child reads them: GLib caches the user folders on first use.
+    setenv("XDG_DATA_HOME", (profile / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (profile / "cache").c_str(), 1);
+    std::exit(bench());
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  // Until no child is left (-1, ECHILD) or the deadline has passed.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kProfileWaitSeconds);
+  pid_t reaped = 0;
+  while ((reaped = waitpid(-1, nullptr, WNOHANG)) >= 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    if (reaped == 0) g_usleep(20 * 1000);
+  }
+  if (reaped < 0) {
+    std::error_code ignored;
+    std::filesystem::remove_all(profile, ignored);
+  } else {
+    std::fprintf(stderr, "bridge_bench: the engine's processes still run; %s is left behind\n",
+                 folder);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+}  // namespace vc::bench
+
+int main(int argc, char** argv) {
+  using namespace vc::bench;
+  auto options = parse_options(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "usage: bridge_bench [--calls N] [--rounds N] [--in-flight N]\n");
+    return 2;
+  }
+  return run_with_temporary_profile([&options] {
+    BenchRun run;
+    run.options = *options;
+    // Returns once the window is closed: after the last page's report, a failure or a time-out.
+    vc::app::run_shell(std::make_unique<BenchBackend>(vc::shell::create_platform_backend(), run));
+    if (run.failure) {
+      std::fprintf(stderr, "bridge_bench: %s\n", run.failure->c_str());
+      return 1;
+    }
+    try {
+      return print_figures(run) ? 0 : 1;
+    } catch (const nlohmann::json::exception& error) {
+      std::fprintf(stderr, "bridge_bench: the page's report lacks a figure: %s\n", error.what());
+      return 1;
+    }
+  });
+}

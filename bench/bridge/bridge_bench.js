@@ -1,0 +1,161 @@
+// The page half of bench/bridge: times round trips from this page to native code and back with
+// performance.now() and posts the figures to the program's report handler.
+//
+// Three kinds of call, each timed one after the other and with several in flight:
+// - "bridge": one call of the shell's bridge (`invoke`), whichever transport the page is on;
+// - "floor-scheme": a fetch POST to a bare custom-scheme handler that answers at once;
+// - "floor-message": a message to a bare script-message handler that answers with one script
+//   evaluation, which calls the answer function below.
+// Which of them run depends on the page: the request-transport page times "bridge" and
+// "floor-scheme"; the message-transport page, whose content-security rule blocks every custom
+// scheme, times "bridge" and "floor-message".
+(function () {
+  "use strict";
+  const bridge = window["{{bridge_object}}"];
+  const page = "{{page}}";
+  const command = "{{command}}";
+  const expectedRefusal = "{{expected_refusal}}";
+  const floorAddress = "{{floor_address}}";
+  const floorHandler = "{{floor_handler}}";
+  const reportHandler = "{{report_handler}}";
+  const floorAnswerFunction = "{{floor_answer_function}}";
+  const calls = Number("{{calls}}");
+  const inFlight = Number("{{in_flight}}");
+  const rounds = Number("{{rounds}}");
+  const warmUpCalls = Number("{{warm_up_calls}}");
+
+  function report(record) {
+    window.webkit.messageHandlers[reportHandler].postMessage(JSON.stringify(record));
+  }
+
+  window.addEventListener("error", (event) => {
+    report({ kind: "error", text: String(event.message) });
+  });
+  window.addEventListener("unhandledrejection", (event) => {
+    report({ kind: "error", text: "unhandled rejection: " + String(event.reason) });
+  });
+
+  // Every answer is checked, so a figure never counts calls that went wrong. Only the refusal text
+  // is compared on the way; anything else is kept as a sample for the report.
+  const answers = { bridgeCalls: 0, expected: 0, other: 0, first: null, otherSample: null };
+
+  function describe(value) {
+    if (typeof value === "string") return value;
+    return value instanceof Error ? String(value) : JSON.stringify(value);
+  }
+
+  function noteBridgeAnswer(rejected, value) {
+    if (answers.first === null) answers.first = { rejected, value: describe(value) };
+    if (rejected && value === expectedRefusal) {
+      answers.expected += 1;
+      return;
+    }
+    answers.other += 1;
+    if (answers.otherSample === null) answers.otherSample = { rejected, value: describe(value) };
+  }
+
+  function bridgeCall() {
+    answers.bridgeCalls += 1;
+    return bridge.invoke(command).then((value) => noteBridgeAnswer(false, value),
+                                       (reason) => noteBridgeAnswer(true, reason));
+  }
+
+  const floorAnswers = { expected: 0, other: 0 };
+
+  function noteFloorAnswer(right) {
+    if (right) {
+      floorAnswers.expected += 1;
+    } else {
+      floorAnswers.other += 1;
+    }
+  }
+
+  function floorSchemeCall() {
+    return fetch(floorAddress, { method: "POST", body: "{}",
+                                 headers: { "Content-Type": "application/json" } })
+      .then((response) => response.json())
+      .then((value) => noteFloorAnswer(value === "pong"), () => noteFloorAnswer(false));
+  }
+
+  // The native handler answers message id by evaluating floorAnswerFunction(id).
+  const pendingFloorMessages = new Map();
+  let lastFloorMessageId = 0;
+  Object.defineProperty(window, floorAnswerFunction, {
+    value: function answer(id) {
+      const resolve = pendingFloorMessages.get(id);
+      pendingFloorMessages.delete(id);
+      noteFloorAnswer(resolve !== undefined);
+      if (resolve) resolve();
+    },
+  });
+
+  function floorMessageCall() {
+    return new Promise((resolve) => {
+      lastFloorMessageId += 1;
+      pendingFloorMessages.set(lastFloorMessageId, resolve);
+      window.webkit.messageHandlers[floorHandler].postMessage(lastFloorMessageId);
+    });
+  }
+
+  // Milliseconds for count calls, each started when the one before has been answered.
+  async function sequential(call, count) {
+    const start = performance.now();
+    for (let i = 0; i < count; i += 1) await call();
+    return performance.now() - start;
+  }
+
+  // Milliseconds for count calls with width of them in flight: each lane starts its next call as
+  // soon as its last one is answered.
+  async function concurrent(call, count, width) {
+    let started = 0;
+    async function lane() {
+      while (started < count) {
+        started += 1;
+        await call();
+      }
+    }
+    const start = performance.now();
+    await Promise.all(Array.from({ length: width }, lane));
+    return performance.now() - start;
+  }
+
+  const kinds = {
+    bridge: bridgeCall,
+    "floor-scheme": floorSchemeCall,
+    "floor-message": floorMessageCall,
+  };
+  const kindsOfPage = page === "request" ? ["bridge", "floor-scheme"] : ["bridge", "floor-message"];
+  const modes = {
+    sequential: (call) => sequential(call, calls),
+    concurrent: (call) => concurrent(call, calls, inFlight),
+  };
+
+  async function measure() {
+    // The first bridge call of the message-transport page is the one whose fetch is blocked and
+    // that the bridge resends as a host message; warming up puts it outside the figures.
+    for (const kind of kindsOfPage) {
+      await sequential(kinds[kind], warmUpCalls);
+      await concurrent(kinds[kind], warmUpCalls, inFlight);
+    }
+    const cases = [];
+    for (const kind of kindsOfPage) {
+      for (const mode of Object.keys(modes)) cases.push({ kind, mode });
+    }
+    const samples = [];
+    for (let round = 0; round < rounds; round += 1) {
+      // Rotated each round, so that no case always runs right after the same other one.
+      const shift = round % cases.length;
+      for (const { kind, mode } of cases.slice(shift).concat(cases.slice(0, shift))) {
+        const milliseconds = await modes[mode](kinds[kind]);
+        samples.push({ kind, mode, round, calls, milliseconds });
+      }
+    }
+    report({ kind: "results", page, samples, answers, floorAnswers,
+             pendingFloorMessages: pendingFloorMessages.size });
+  }
+
+  window.addEventListener("load", () => {
+    measure().catch((reason) => report({ kind: "error", text: String(reason) }));
+  });
+})();
+//# sourceURL=bench/bridge/bridge_bench.js

@@ -1,0 +1,51 @@
+#include "services/event/window_facility.h"
+
+#include "services/dispatch/arguments.h"
+#include "services/event/embedded_event_scripts.h"
+#include "services/event/page_script.h"
+#include "src/context/permission_table.h"
+#include "src/shell/bridge_names.h"
+
+namespace vc::services::event {
+
+web::Result<void, std::string> WindowFacility::initialize(shell::Application& app) {
+  app_ = &app;
+  return web::Result<void, std::string>::ok();
+}
+
+std::optional<shell::CommandKind> WindowFacility::command_kind(std::string_view command) const {
+  for (std::string_view known : context::kWindowCommands) {
+    if (command == known) return shell::CommandKind::kAsync;
+  }
+  return std::nullopt;
+}
+
+void WindowFacility::run_command(shell::Invocation invocation) {
+  if (invocation.command == "set_focus") return set_focus(std::move(invocation));
+  // Minimise, close, destroy, dragging and maximising are not granted to any page, and the shell
+  // itself never calls them through the bridge.
+  invocation.respond(shell::Answer::error("Command " + invocation.command +
+                                          " is not available in this shell"));
+}
+
+std::vector<std::string> WindowFacility::page_scripts() const {
+  const shell::BridgeNames& names = shell::bridge_names();
+  return {render_page_script(kDragRegionJs, {{"drag_region_attribute", names.drag_region_attribute},
+                                             {"bridge_object", names.bridge_object}})};
+}
+
+void WindowFacility::set_focus(shell::Invocation invocation) {
+  auto label = read_optional_argument(invocation.request.body, invocation.command, "label",
+                                      web::read_string);
+  if (!label) return invocation.respond(shell::Answer::error(label.error()));
+  // Absent, null or empty: the calling window.
+  const std::string& wanted =
+      *label && !(*label)->empty() ? **label : invocation.request.window_label;
+  auto view = app_ ? app_->find_webview(wanted) : nullptr;
+  if (!view) return invocation.respond(shell::Answer::error("window not found"));
+  // Answered at once; the window is raised later, on the UI thread.
+  view->request_focus();
+  invocation.respond(shell::Answer::null());
+}
+
+}  // namespace vc::services::event
