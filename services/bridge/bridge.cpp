@@ -50,7 +50,9 @@ void Bridge::handle_scheme_request(std::shared_ptr<shell::WebViewHandle> view,
     respond(std::move(*response));
     return;
   }
-  dispatch_(std::move(std::get<shell::CallRequest>(outcome)), std::move(view),
+  auto& call = std::get<shell::CallRequest>(outcome);
+  call.document = view->document_serial();  // a parsed call always has its view
+  dispatch_(std::move(call), std::move(view),
             [respond = std::move(respond)](shell::Answer answer) {
               respond(answer_response(answer));
             });
@@ -69,6 +71,7 @@ void Bridge::handle_host_message(std::shared_ptr<shell::WebViewHandle> view, std
                       message->custom_protocol_ipc_blocked};
   auto call = call_request_from_message(std::move(message).value(), sender_address, view->label());
   if (!call) return;  // the engine always reports a document address; drop anything else
+  call->document = view->document_serial();
   dispatch_(std::move(*call), view,
             [view, target = std::move(target), channels = channels_](shell::Answer answer) {
               view->evaluate_script(answer_script(target, answer, *channels),

@@ -1,5 +1,6 @@
 #include "services/dispatch/dispatch.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "src/shell/bridge_names.h"
@@ -45,14 +46,15 @@ std::vector<std::string> own_content_addresses() {
 
 Dispatcher::Dispatcher(DispatchSettings settings, const context::PermissionTable& table,
                        const shell::FacilityRegistry& facilities)
-    : settings_(std::move(settings)), table_(table), facilities_(facilities) {}
+    : settings_(std::move(settings)), table_(table), facilities_(facilities) {
+  for (const std::string& text : settings_.local_addresses) {
+    if (auto address = web::parse_url(text)) local_addresses_.push_back(std::move(address).value());
+  }
+}
 
 bool Dispatcher::is_local(const web::Url& origin) const {
-  for (const std::string& text : settings_.local_addresses) {
-    auto address = web::parse_url(text);
-    if (address && same_site(origin, *address)) return true;
-  }
-  return false;
+  return std::any_of(local_addresses_.begin(), local_addresses_.end(),
+                     [&](const web::Url& address) { return same_site(origin, address); });
 }
 
 void Dispatcher::dispatch(shell::CallRequest request, std::shared_ptr<shell::WebViewHandle> view,

@@ -44,6 +44,7 @@ class Dispatcher {
 
  private:
   DispatchSettings settings_;
+  std::vector<web::Url> local_addresses_;  // settings_.local_addresses, parsed once
   const context::PermissionTable& table_;
   const shell::FacilityRegistry& facilities_;
 };

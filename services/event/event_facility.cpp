@@ -143,11 +143,6 @@ void EventFacility::listen(shell::Invocation invocation) {
   if (!handler) return invocation.respond(Answer::error(handler.error()));
 
   const std::string& label = invocation.request.webview_label;
-  uint64_t document = 0;
-  {
-    std::lock_guard lock(mutex_);
-    document = documents_[label];
-  }
   const uint32_t id = next_event_id++;
   // The page's entry first: the delivery scripts of later events run after it, in order.
   if (invocation.webview) {
@@ -156,8 +151,11 @@ void EventFacility::listen(shell::Invocation invocation) {
   }
   {
     std::lock_guard lock(mutex_);
-    // The page that asked has gone since: its successor never learns the id.
-    if (documents_[label] == document) {
+    // The page that asked has gone since (its view committed a new document after the call came
+    // in): its successor never learns the id, so the entry could never reach a handler.
+    const bool same_page = !invocation.webview ||
+                           invocation.webview->document_serial() == invocation.request.document;
+    if (same_page) {
       listeners_[label][*name].push_back({id, std::move(target).value()});
     }
   }
@@ -196,10 +194,10 @@ void EventFacility::emit(shell::Invocation invocation, bool to_target) {
   if (!target) {
     broadcast(*name, value);
   } else {
-    raise(*name, value, [&](const std::string& webview, const EventTarget& listener) {
-      if (listener.kind == Kind::kAny) return true;
-      if (target->kind == Kind::kAny) return true;
-      return listener.label == target->label || webview == target->label;
+    // A listener for anything, or one that names the target's label.
+    raise(*name, value, [&](const std::string&, const EventTarget& listener) {
+      return listener.kind == Kind::kAny || target->kind == Kind::kAny ||
+             (listener.kind != Kind::kApp && listener.label == target->label);
     });
   }
   invocation.respond(Answer::null());
@@ -218,7 +216,10 @@ void EventFacility::emit_window_event(const std::string& label, std::string_view
 
 void EventFacility::raise(std::string_view name, const web::Json& payload, const Reaches& reaches) {
   if (!app_) return;
-  const std::string payload_json = payload.dump();
+  // Text from outside (a file name, an address) need not be UTF-8, and dump() would throw on it
+  // inside a GLib callback; such bytes become U+FFFD instead.
+  const std::string payload_json =
+      payload.dump(-1, ' ', false, web::Json::error_handler_t::replace);
   for (const auto& view : app_->webviews()) {
     std::vector<uint32_t> ids;
     {
@@ -271,7 +272,6 @@ shell::CloseVerdict EventFacility::on_close_requested(const std::string& label) 
 
 void EventFacility::on_document_committed(const std::string& label) {
   std::lock_guard lock(mutex_);
-  ++documents_[label];
   listeners_.erase(label);
 }
 

@@ -55,9 +55,6 @@ class EventFacility : public shell::Facility {
   shell::Application* app_ = nullptr;
   std::mutex mutex_;
   std::map<std::string, std::map<std::string, std::vector<Listener>, std::less<>>> listeners_;
-  // How many top-level documents each web view has committed; a listen whose page is gone by the
-  // time it registers is not added.
-  std::map<std::string, uint64_t> documents_;
 };
 
 }  // namespace vc::services::event

@@ -8,6 +8,8 @@
 #include "services/dispatch/dispatch.h"
 #include "services/event/event_facility.h"
 #include "services/event/window_facility.h"
+#include "services/oauth/oauth_facility.h"
+#include "services/opener/opener_facility.h"
 #include "src/context/context.h"
 #include "src/main/main_window.h"
 #include "src/shell/application.h"
@@ -51,13 +53,19 @@ int run_shell(std::unique_ptr<shell::Backend> backend) {
   // 2. The service facilities, in this order: it is the order in which they are consulted. The
   // channel facility answers the page's fetches of large answers; it shares its store with the
   // bridge.
-  // TODO: issue 7 (opener) and issue 8 (oauth) give these their commands and scripts.
-  builder.register_facility(std::make_unique<shell::NamedFacility>("opener"));
-  builder.register_facility(std::make_unique<shell::NamedFacility>("oauth"));
+  builder.register_facility(std::make_unique<services::opener::OpenerFacility>());
+  // The OAuth listeners report through the event facility, handed to the builder further down;
+  // the application keeps it, and so this pointer's target, for its whole life.
+  auto event_facility = std::make_unique<services::event::EventFacility>();
+  services::event::EventFacility* events = event_facility.get();
+  builder.register_facility(std::make_unique<services::oauth::OauthFacility>(
+      builder.os(), [events](std::string_view name, const web::Json& payload) {
+        events->broadcast(name, payload);
+      }));
   auto channels = std::make_shared<services::bridge::ChannelStore>();
   builder.register_facility(std::make_unique<services::bridge::ChannelFacility>(channels));
   // The built-in facilities: events and the window.
-  builder.provide_builtin_facility(std::make_unique<services::event::EventFacility>());
+  builder.provide_builtin_facility(std::move(event_facility));
   builder.provide_builtin_facility(std::make_unique<services::event::WindowFacility>());
   // The command bridge, with the process's invoke key.
   auto invoke_key = services::bridge::generate_invoke_key(builder.os());

@@ -36,6 +36,9 @@ struct CallRequest {
   std::string invoke_key;  // as the page sent it
   std::string window_label;
   std::string webview_label;
+  // The calling web view's document serial when the call arrived (WebViewHandle::document_serial),
+  // so a command that finishes later can tell whether the page that asked is still there.
+  uint64_t document = 0;
 };
 
 // A command's answer: success with JSON text, success with raw bytes, or failure with a JSON value

@@ -71,8 +71,22 @@ class OsServices {
                                                               std::function<void()> body) = 0;
   // Fills out with bytes from the system's cryptographic random generator. Any thread may call.
   virtual web::Result<void, OsError> fill_secure_random(std::span<std::byte> out) = 0;
-  // Asks the desktop to open address (a serialised absolute URL) with its default handler and
-  // waits for the answer, so callers run it on a thread of their own, never the UI thread.
+  // Asks the desktop to open address with its default handler and waits for the answer, so
+  // callers run it on a thread of their own, never the UI thread. The address is handed on as
+  // given (the external open passes a serialised URL, the opener command the page's text). The
+  // one open operation of the shell: the external open and "plugin:opener|open_url" both use it.
+  //
+  // Success means the handler was launched, not that it did its job. On Linux (GIO's
+  // g_app_info_launch_default_for_uri) the handler process is started and not waited for, so a
+  // handler that exits non-zero, or whose program cannot even be executed, still counts as
+  // opened. A failure is reported in errno form wherever GLib derives GIO's error from one errno
+  // value (see src/shell/gtk/gio_error.h): the errno's number and the system's message for it:
+  //   no handler registered for the scheme, or the handler's program missing from disk:
+  //       G_IO_ERROR_NOT_SUPPORTED -> "Operation not supported (os error 95)" (EOPNOTSUPP)
+  //   a file address that does not exist: G_IO_ERROR_NOT_FOUND -> "... (os error 2)" (ENOENT)
+  //   a spawn failure G_SPAWN_ERROR_X -> the errno X of execv() it is named after
+  // Any other error (G_IO_ERROR_FAILED, D-Bus errors) keeps GIO's own message, with the number 0,
+  // which no errno uses. On Windows: ShellExecuteExW's GetLastError() and its system message.
   virtual web::Result<void, OsError> open_with_default_handler(const std::string& address) = 0;
 };
 

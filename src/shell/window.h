@@ -136,6 +136,10 @@ class WebViewHandle {
   // thread, a window that is visible, not minimised and not already active is raised and given
   // focus; a hidden or minimised window is left as it is.
   virtual void request_focus() = 0;
+  // How many top-level documents the view has committed so far (see
+  // WindowOptions::on_document_committed). Any thread; it changes on the UI thread, before the
+  // facilities hear of the new document.
+  virtual uint64_t document_serial() const { return 0; }
 };
 
 }  // namespace vc::shell

@@ -88,13 +88,6 @@ class PendingRequest {
   }
 
  private:
-  static void run_on_ui(std::function<void()> work) {
-    if (g_main_context_is_owner(g_main_context_default())) {
-      work();
-    } else {
-      post_to_ui(std::move(work));
-    }
-  }
   GObjectRef<WebKitURISchemeRequest> request_;
 };
 

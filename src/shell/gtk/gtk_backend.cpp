@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "src/shell/gtk/custom_scheme.h"
+#include "src/shell/gtk/gio_error.h"
 #include "src/shell/gtk/ui_thread.h"
 
 namespace vc::shell::gtk {
@@ -55,9 +56,9 @@ GObjectRef<WebKitWebContext> create_web_context(const context::Context& context)
 Result<void, OsError> GioOsServices::open_with_default_handler(const std::string& address) {
   g_autoptr(GError) error = nullptr;
   if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-    // NOTE: GIO reports its own error domain, not errno; its code and message stand in for the
-    // system's.
-    return fail(OsError{error ? error->code : 0, error ? error->message : "unknown error"});
+    // GIO reports its own error domains; gio_error.h turns them into errno form.
+    if (!error) return fail(OsError{0, "unknown error"});
+    return fail(os_error_from_gio(*error));
   }
   return Result<void, OsError>::ok();
 }

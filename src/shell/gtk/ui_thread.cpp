@@ -45,6 +45,21 @@ void post_to_ui(std::function<void()> work) {
   }
 }
 
+void run_on_ui(std::function<void()> work) {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    bool queue_empty = false;
+    {
+      std::lock_guard lock(queue().mutex);
+      queue_empty = queue().pending.empty();
+    }
+    if (queue_empty) {
+      work();
+      return;
+    }
+  }
+  post_to_ui(std::move(work));
+}
+
 void assert_ui_thread() { assert(g_main_context_is_owner(g_main_context_default())); }
 
 }  // namespace vc::shell::gtk

@@ -10,6 +10,11 @@ namespace vc::shell::gtk {
 // not hold raw pointers to GObjects: capture a WeakObjectRef and do nothing if it is gone.
 void post_to_ui(std::function<void()> work);
 
+// Runs work now when called on the UI thread with nothing posted still waiting (so it cannot
+// overtake earlier posted work); otherwise posts it like post_to_ui. Saves a main-loop turn for
+// work that starts on the UI thread, such as the answer to a synchronous call.
+void run_on_ui(std::function<void()> work);
+
 // Asserts, in debug builds, that the caller is on the UI thread.
 void assert_ui_thread();
 

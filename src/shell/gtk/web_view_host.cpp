@@ -49,8 +49,11 @@ bool is_document_scheme(const char* uri) {
 
 class GtkWebViewHandle : public WebViewHandle {
  public:
-  GtkWebViewHandle(std::string label, WeakObjectRef view)
-      : label_(std::move(label)), view_(std::move(view)) {}
+  GtkWebViewHandle(std::string label, WeakObjectRef view,
+                   std::shared_ptr<const std::atomic<uint64_t>> documents)
+      : label_(std::move(label)), view_(std::move(view)), documents_(std::move(documents)) {}
+
+  uint64_t document_serial() const override { return documents_->load(); }
 
   const std::string& label() const override { return label_; }
 
@@ -64,7 +67,7 @@ class GtkWebViewHandle : public WebViewHandle {
   }
 
   void evaluate_script(std::string script, std::string source_uri) override {
-    post_to_ui([view = view_, script = std::move(script), source_uri = std::move(source_uri)] {
+    run_on_ui([view = view_, script = std::move(script), source_uri = std::move(source_uri)] {
       auto web_view = view.lock<WebKitWebView>();
       if (!web_view) return;
       webkit_web_view_evaluate_javascript(web_view.get(), script.data(),
@@ -76,6 +79,7 @@ class GtkWebViewHandle : public WebViewHandle {
  private:
   std::string label_;
   WeakObjectRef view_;
+  std::shared_ptr<const std::atomic<uint64_t>> documents_;
 };
 
 }  // namespace
@@ -134,7 +138,7 @@ void WebViewHost::connect_signals() {
   create_ = SignalConnection(view_.get(), "create", G_CALLBACK(on_create), this);
   load_failed_ = SignalConnection(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   destroy_ = SignalConnection(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
-  events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_);
+  events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
 }
 
 void WebViewHost::load_and_show() {
@@ -144,7 +148,7 @@ void WebViewHost::load_and_show() {
 }
 
 std::shared_ptr<WebViewHandle> WebViewHost::handle() const {
-  return std::make_shared<GtkWebViewHandle>(options_.label, WeakObjectRef(view_.get()));
+  return std::make_shared<GtkWebViewHandle>(options_.label, WeakObjectRef(view_.get()), documents_);
 }
 
 gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {

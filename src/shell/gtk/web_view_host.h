@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +65,8 @@ class WebViewHost {
   SignalConnection load_failed_;
   SignalConnection destroy_;
   std::unique_ptr<WindowEventSource> events_;
+  // Top-level documents committed so far; shared with the handles.
+  std::shared_ptr<std::atomic<uint64_t>> documents_ = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 }  // namespace vc::shell::gtk

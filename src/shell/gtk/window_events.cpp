@@ -41,6 +41,43 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexc
   source(data)->load_changed(event);
 }
 
+// Drag handlers only watch: FALSE lets the web view's own drop handling run as well.
+gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
+                        gpointer data) noexcept {
+  source(data)->drag_motion(context, x, y);
+  return FALSE;
+}
+
+void on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint,
+                           GtkSelectionData* selection, guint, guint, gpointer data) noexcept {
+  source(data)->drag_data_received(context, selection);
+}
+
+void on_drag_leave(GtkWidget*, GdkDragContext* context, guint, gpointer data) noexcept {
+  source(data)->drag_left(context);
+}
+
+gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
+                      gpointer data) noexcept {
+  source(data)->drag_dropped(context, x, y);
+  return FALSE;
+}
+
+gboolean on_drag_leave_settled(gpointer data) noexcept {
+  source(data)->drag_leave_settled();
+  return G_SOURCE_REMOVE;
+}
+
+// Whether the drag offers a list of addresses (how file managers offer files).
+bool offers_uri_list(GdkDragContext* context) {
+  const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+  // (transfer none): the list belongs to the context.
+  for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+    if (GDK_POINTER_TO_ATOM(target->data) == uri_list) return true;
+  }
+  return false;
+}
+
 // Logical pixels to physical ones, rounded to whole pixels.
 uint32_t physical(int logical, int scale) {
   return static_cast<uint32_t>(std::max(0, logical) * std::max(1, scale));
@@ -49,8 +86,13 @@ uint32_t physical(int logical, int scale) {
 }  // namespace
 
 WindowEventSource::WindowEventSource(GtkWindow* window, WebKitWebView* view,
-                                     const WindowOptions& options)
-    : window_(window), view_(view), options_(options), theme_(desktop_theme()) {
+                                     const WindowOptions& options,
+                                     std::shared_ptr<std::atomic<uint64_t>> documents)
+    : window_(window),
+      view_(view),
+      options_(options),
+      documents_(std::move(documents)),
+      theme_(desktop_theme()) {
   configure_ = SignalConnection(window_, "configure-event", G_CALLBACK(on_configure), this);
   focus_in_ = SignalConnection(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   focus_out_ = SignalConnection(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
@@ -63,6 +105,13 @@ WindowEventSource::WindowEventSource(GtkWindow* window, WebKitWebView* view,
   theme_name_ = SignalConnection(settings, "notify::gtk-theme-name",
                                  G_CALLBACK(on_theme_setting), this);
   load_changed_ = SignalConnection(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  // The web view is a drop target of its own; these watch the drags it receives. The file list
+  // arrives with the data the web view requests for itself.
+  drag_motion_ = SignalConnection(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
+  drag_data_ =
+      SignalConnection(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+  drag_leave_signal_ = SignalConnection(view_, "drag-leave", G_CALLBACK(on_drag_leave), this);
+  drag_drop_ = SignalConnection(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
 }
 
 void WindowEventSource::emit(WindowEvent event) const {
@@ -136,9 +185,80 @@ void WindowEventSource::theme_setting_changed() {
 }
 
 void WindowEventSource::load_changed(WebKitLoadEvent event) {
-  if (event == WEBKIT_LOAD_COMMITTED && options_.on_document_committed) {
-    options_.on_document_committed();
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  ++*documents_;
+  if (options_.on_document_committed) options_.on_document_committed();
+}
+
+PhysicalPosition WindowEventSource::view_position(int x, int y) const {
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+  return {x * scale, y * scale};
+}
+
+void WindowEventSource::drag_motion(GdkDragContext* context, int x, int y) {
+  drag_position_ = view_position(x, y);
+  if (context == drag_) {
+    // Back over the view before a leave has settled: the drag goes on, no new enter.
+    drag_leave_.reset();
+    if (drag_entered_) emit({.kind = WindowEvent::Kind::kDragOver, .position = drag_position_});
+    return;
   }
+  if (drag_) {  // a new drag ends one whose leave has not settled yet
+    drag_leave_.reset();
+    finish_leave();
+  }
+  if (!offers_uri_list(context)) return;
+  drag_ = context;
+  drag_entered_ = false;
+  drag_paths_.clear();
+}
+
+void WindowEventSource::drag_data_received(GdkDragContext* context, GtkSelectionData* data) {
+  if (context != drag_ || drag_entered_) return;
+  if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string("text/uri-list")) {
+    return;
+  }
+  // (transfer full)
+  g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
+  for (char** uri = uris; uri && *uri; ++uri) {
+    // (transfer full); NULL for addresses that are not local files
+    g_autofree char* path = g_filename_from_uri(*uri, nullptr, nullptr);
+    if (path) drag_paths_.emplace_back(path);
+  }
+  drag_entered_ = true;
+  emit({.kind = WindowEvent::Kind::kDragEnter, .position = drag_position_, .paths = drag_paths_});
+}
+
+void WindowEventSource::drag_left(GdkDragContext* context) {
+  if (context != drag_) return;
+  drag_leave_ = SourceId(g_idle_add(on_drag_leave_settled, this));
+}
+
+void WindowEventSource::drag_dropped(GdkDragContext* context, int x, int y) {
+  if (context != drag_) return;
+  drag_leave_.reset();
+  if (drag_entered_) {
+    emit({.kind = WindowEvent::Kind::kDragDrop, .position = view_position(x, y),
+          .paths = drag_paths_});
+  }
+  end_drag();
+}
+
+void WindowEventSource::drag_leave_settled() {
+  drag_leave_.release();
+  finish_leave();
+}
+
+void WindowEventSource::finish_leave() {
+  if (drag_entered_) emit({.kind = WindowEvent::Kind::kDragLeave});
+  end_drag();
+}
+
+void WindowEventSource::end_drag() {
+  drag_leave_.reset();
+  drag_ = nullptr;
+  drag_entered_ = false;
+  drag_paths_.clear();
 }
 
 void WindowEventSource::window_destroyed() {
@@ -150,6 +270,11 @@ void WindowEventSource::window_destroyed() {
   prefer_dark_.disconnect();
   theme_name_.disconnect();
   load_changed_.disconnect();
+  drag_motion_.disconnect();
+  drag_data_.disconnect();
+  drag_leave_signal_.disconnect();
+  drag_drop_.disconnect();
+  drag_leave_.reset();
   emit({.kind = WindowEvent::Kind::kDestroyed});
 }
 

@@ -5,7 +5,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/window.h"
@@ -16,7 +20,10 @@ class WindowEventSource {
  public:
   // Connects to window, view and the default GtkSettings. options must outlive the source, and
   // the source must be destroyed before the window and the view.
-  WindowEventSource(GtkWindow* window, WebKitWebView* view, const WindowOptions& options);
+  // documents counts the view's committed top-level documents; it is raised before
+  // on_document_committed is called.
+  WindowEventSource(GtkWindow* window, WebKitWebView* view, const WindowOptions& options,
+                    std::shared_ptr<std::atomic<uint64_t>> documents);
   WindowEventSource(const WindowEventSource&) = delete;
   WindowEventSource& operator=(const WindowEventSource&) = delete;
 
@@ -30,18 +37,35 @@ class WindowEventSource {
   void scale_changed();
   void theme_setting_changed();
   void load_changed(WebKitLoadEvent event);
+  void drag_motion(GdkDragContext* context, int x, int y);
+  void drag_data_received(GdkDragContext* context, GtkSelectionData* data);
+  void drag_left(GdkDragContext* context);
+  void drag_dropped(GdkDragContext* context, int x, int y);
+  void drag_leave_settled();
 
  private:
   void emit(WindowEvent event) const;
   PhysicalSize inner_size() const;
+  PhysicalPosition view_position(int x, int y) const;
+  void finish_leave();
+  void end_drag();
   Theme desktop_theme() const;
 
   GtkWindow* window_;     // (transfer none): owned by the host
   WebKitWebView* view_;   // (transfer none): owned by the host
   const WindowOptions& options_;
+  std::shared_ptr<std::atomic<uint64_t>> documents_;
   std::optional<PhysicalSize> size_;
   std::optional<PhysicalPosition> position_;
   Theme theme_;
+  // The file drag over the web view, if any: its context (compared, never dereferenced), whether
+  // enter was raised (it waits for the file list), the files and the last pointer position.
+  const GdkDragContext* drag_ = nullptr;
+  bool drag_entered_ = false;
+  std::vector<std::string> drag_paths_;
+  PhysicalPosition drag_position_;
+  // GTK reports a leave just before every drop; the leave is raised only if no drop follows.
+  SourceId drag_leave_;
   SignalConnection configure_;
   SignalConnection focus_in_;
   SignalConnection focus_out_;
@@ -50,6 +74,10 @@ class WindowEventSource {
   SignalConnection prefer_dark_;
   SignalConnection theme_name_;
   SignalConnection load_changed_;
+  SignalConnection drag_motion_;
+  SignalConnection drag_data_;
+  SignalConnection drag_leave_signal_;
+  SignalConnection drag_drop_;
 };
 
 // Brings window to the front if it is visible, not minimised and not already active. UI thread.

@@ -14,6 +14,9 @@ Serves one site folder on every test host, over HTTPS (default port 443) and pla
 - A GET or POST whose query has "redirect-to=ADDRESS" (on any path) is answered 302 to ADDRESS.
 - A response to a request whose query has "coop" carries Cross-Origin-Opener-Policy: same-origin,
   which makes a browser put the page into a browsing context group (and process) of its own.
+- GET /oauth/authorize?redirect_uri=R&state=S (any host): a fake OAuth provider that signs the
+  user in at once and answers 302 to R with "?code=e2e-code&state=S" and the fragment
+  "#provider-fragment", as a provider redirects the browser to a loopback client (RFC 8252).
 - POST /__reset: forgets every report, the request log and the scenario.
 - POST /__scenario with an address as body, GET /__scenario: the page the app page (site/app.html)
   goes on to once loaded, so a runner can start the unchanged shell on a scenario page; GET
@@ -124,6 +127,17 @@ class FixtureHandler(SimpleHTTPRequestHandler):
         self.end_headers()
         return True
 
+    def _authorize(self, query):
+        redirect = query.get("redirect_uri", [""])[0]
+        if not redirect:
+            self._send_empty(400)
+            return
+        state = urllib.parse.quote(query.get("state", [""])[0], safe="")
+        self.send_response(302)
+        self.send_header("Location", f"{redirect}?code=e2e-code&state={state}#provider-fragment")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
     def do_OPTIONS(self):
         self.send_response(204)
         self.send_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS")
@@ -170,6 +184,9 @@ class FixtureHandler(SimpleHTTPRequestHandler):
             return
         if url.path == "/__requests":
             self._send_json(200, list(self.requests))
+            return
+        if url.path == "/oauth/authorize":
+            self._authorize(urllib.parse.parse_qs(url.query))
             return
         if url.path == "/__reports":
             query = urllib.parse.parse_qs(url.query)

@@ -1,0 +1,421 @@
+#include "services/oauth/loopback_listener.h"
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "services/oauth/callback_page.h"
+#include "tests/unit/services/oauth/oauth_test_support.h"
+
+namespace vc::services::oauth {
+namespace {
+
+using namespace testing;
+
+// A facility with real sockets and threads, and what it raised.
+struct Harness {
+  JoiningOsServices os;
+  EventRecorder recorder;
+  OauthFacility facility{os, recorder.emitter()};
+  std::vector<uint16_t> ports;  // every listener started, in order
+
+  // Starts a listener with config (JSON text, "" for none) and returns its port.
+  uint16_t start(const std::string& config = "") {
+    const shell::Answer answer =
+        call(facility, "start", json_body(config.empty() ? "{}" : R"({"config":)" + config + "}"));
+    EXPECT_EQ(answer.kind(), shell::Answer::Kind::kJson) << answer.json_text();
+    const auto port = static_cast<uint16_t>(std::stoul(answer.json_text()));
+    ports.push_back(port);
+    return port;
+  }
+  shell::Answer cancel(uint16_t port) {
+    return call(facility, "cancel", json_body(R"({"port":)" + std::to_string(port) + "}"));
+  }
+};
+
+// The listener's answer carrying page.
+std::string ok_answer(const std::string& page) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
+}
+
+// What the listener on port writes for the built-in page with the script calling back host.
+std::string built_in_page_answer(std::string_view host, uint16_t port) {
+  const std::string page = "<html><head><script>fetch(\"http://" + std::string(host) + ":" +
+                           std::to_string(port) +
+                           "/cb\",{headers:{\"Full-Url\":window.location.href}})</script>"
+                           "</head><body>Please return to the app.</body></html>";
+  return ok_answer(page);
+}
+
+std::string script_for(uint16_t port) { return callback_script("127.0.0.1", port); }
+
+std::string full_url_request(std::string_view address) {
+  return "GET /cb HTTP/1.1\r\nHost: 127.0.0.1\r\nFull-Url: " + std::string(address) + "\r\n\r\n";
+}
+
+// A request head with count header fields.
+std::string request_with_fields(size_t count) {
+  std::string request = "GET /?code=1 HTTP/1.1\r\n";
+  for (size_t i = 0; i < count; ++i) request += "X-Field-" + std::to_string(i) + ": v\r\n";
+  return request + "\r\n";
+}
+
+constexpr const char* kAddress = "http://127.0.0.1:5555/cb?code=a%20b&state=s#frag";
+
+struct HostileCase {
+  const char* name;
+  // Drives the listeners (starting them through h) and checks every answer they give.
+  std::function<void(Harness& h)> run;
+  // The events raised over the whole row, in any order; "{port}" stands for the first port.
+  std::vector<std::pair<std::string, std::string>> events;
+  // Whether every listener of the row has ended by itself; otherwise each must still accept a
+  // cancel at the end (it went on listening after what the row did to it).
+  bool ended = true;
+};
+
+const HostileCase kCases[] = {
+    {"two_listeners_at_once",
+     [](Harness& h) {
+       const uint16_t first = h.start();
+       const uint16_t second = h.start();
+       EXPECT_NE(first, second);
+       EXPECT_EQ(send_request(second, full_url_request("http://127.0.0.1/second")), "");
+       EXPECT_EQ(send_request(first, full_url_request("http://127.0.0.1/first")), "");
+     },
+     {{"oauth://url", "http://127.0.0.1/first"}, {"oauth://url", "http://127.0.0.1/second"}}},
+    {"ports_first_in_use_takes_next",
+     [](Harness& h) {
+       const uint16_t busy = h.start();
+       const uint16_t port = h.start("{\"ports\":[" + std::to_string(busy) + ",0]}");
+       EXPECT_NE(port, busy);
+       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       EXPECT_EQ(h.cancel(busy), shell::Answer::null());
+     },
+     {{"oauth://url", kAddress}}},
+    {"ports_all_in_use_fail_with_last_error",
+     [](Harness& h) {
+       const uint16_t a = h.start();
+       const uint16_t b = h.start();
+       const shell::Answer answer = call(h.facility, "start",
+                                         json_body("{\"config\":{\"ports\":[" + std::to_string(a) +
+                                                   "," + std::to_string(b) + "]}}"));
+       EXPECT_EQ(answer, shell::Answer::error("Address already in use (os error 98)"));
+     },
+     {},
+     false},
+    {"ports_empty_list",
+     [](Harness& h) {
+       EXPECT_EQ(call(h.facility, "start", json_body(R"({"config":{"ports":[]}})")),
+                 shell::Answer::error("could not resolve to any addresses"));
+     },
+     {}},
+    {"ports_zero_is_system_choice",
+     [](Harness& h) {
+       const uint16_t port = h.start(R"({"ports":[0]})");
+       EXPECT_NE(port, 0);
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\n\r\n"),
+                 built_in_page_answer("127.0.0.1", port));
+     },
+     {},
+     false},
+    {"page_for_root_with_query",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, "GET /?code=1&state=2 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                        std::to_string(port) + "\r\n\r\n"),
+                 built_in_page_answer("127.0.0.1", port));
+       // Every such request, a reload say, gets the page again.
+       EXPECT_EQ(send_request(port, "GET /favicon.ico HTTP/1.0\n\n"),
+                 built_in_page_answer("127.0.0.1", port));
+     },
+     {},
+     false},
+    {"host_localhost_prefix_and_last_host_decides",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
+                                        "\r\n\r\n"),
+                 built_in_page_answer("localhost", port));
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nHost: localhost\r\nHost: 127.0.0.1\r\n\r\n"),
+                 built_in_page_answer("127.0.0.1", port));
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nHost: example\r\nHost: localhostx\r\n\r\n"),
+                 built_in_page_answer("localhost", port));
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nhost: localhost\r\n\r\n"),
+                 built_in_page_answer("127.0.0.1", port));  // the name is case-sensitive
+     },
+     {},
+     false},
+    {"full_url_reported_without_answer_then_port_closed",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       ASSERT_TRUE(h.os.all_ended());
+       EXPECT_FALSE(Client(port).connected());
+     },
+     {{"oauth://url", kAddress}}},
+    {"first_full_url_wins",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port,
+                              "GET /cb HTTP/1.1\r\nFull-Url: https://a.example/1\r\n"
+                              "Full-Url: https://b.example/2\r\n\r\n"),
+                 "");
+     },
+     {{"oauth://url", "https://a.example/1"}}},
+    {"full_url_in_other_case_gets_the_page",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, "GET /cb HTTP/1.1\r\nfull-url: https://a.example/\r\n\r\n"),
+                 built_in_page_answer("127.0.0.1", port));
+     },
+     {},
+     false},
+    {"full_url_invalid_utf8_replaced",
+     [](Harness& h) {
+       EXPECT_EQ(send_request(h.start(), full_url_request("https://a.example/\xff?x")), "");
+     },
+     {{"oauth://url", "https://a.example/\xef\xbf\xbd?x"}}},
+    {"empty_full_url_ends_silently",
+     [](Harness& h) {
+       EXPECT_EQ(send_request(h.start(), "GET /cb HTTP/1.1\r\nFull-Url:\r\n\r\n"), "");
+     },
+     {}},
+    {"relative_full_url",
+     [](Harness& h) { EXPECT_EQ(send_request(h.start(), full_url_request("word")), ""); },
+     {{"oauth://invalid-url", "relative URL without a base"}}},
+    {"unparsable_host_in_full_url",
+     [](Harness& h) { EXPECT_EQ(send_request(h.start(), full_url_request("http://[::1/")), ""); },
+     {{"oauth://invalid-url", "invalid IPv6 address"}}},
+    {"response_with_head",
+     [](Harness& h) {
+       const uint16_t port =
+           h.start(R"({"response":"<html><head><title>t</title></head><head></html>"})");
+       const std::string page = "<html><head>" + script_for(port) +
+                                "<title>t</title></head><head>" + script_for(port) + "</html>";
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\n\r\n"), ok_answer(page));
+     },
+     {},
+     false},
+    {"response_with_body_only",
+     [](Harness& h) {
+       const uint16_t port = h.start(R"({"response":"<html><body>Grüße</body><HEAD></html>"})");
+       const std::string page =
+           "<html><head>" + script_for(port) + "</head><body>Grüße</body><HEAD></html>";
+       // The length counts bytes: "ü" and "ß" take two each.
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\n\r\n"), ok_answer(page));
+     },
+     {},
+     false},
+    {"response_plain_text",
+     [](Harness& h) {
+       const uint16_t port = h.start(R"([null, "Done. <BODY>", null])");
+       const std::string page = "<head>" + script_for(port) + "</head>Done. <BODY>";
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\n\r\n"), ok_answer(page));
+     },
+     {},
+     false},
+    {"redirect_mode_captures_target",
+     [](Harness& h) {
+       const uint16_t port = h.start(R"({"redirect_uri":"https://app.example/done"})");
+       EXPECT_EQ(
+           send_request(port, "GET /cb?code=1&state=%41 HTTP/1.1\r\nFull-Url: ignored\r\n\r\n"),
+           "HTTP/1.1 302 Found\r\nLocation: https://app.example/done\r\n"
+           "Content-Length: 0\r\n\r\n");
+     },
+     {{"oauth://url", "http://127.0.0.1:{port}/cb?code=1&state=%41"}}},
+    {"favicon_first_in_redirect_mode",
+     [](Harness& h) {
+       const uint16_t port = h.start(R"({"redirect_uri":"https://app.example/done"})");
+       EXPECT_EQ(send_request(port, "GET /favicon.ico HTTP/1.1\r\n\r\n"),
+                 "HTTP/1.1 302 Found\r\nLocation: https://app.example/done\r\n"
+                 "Content-Length: 0\r\n\r\n");
+     },
+     {{"oauth://url", "http://127.0.0.1:{port}/favicon.ico"}}},
+    {"exit_in_callback_mode",
+     [](Harness& h) { EXPECT_EQ(send_request(h.start(), "GET /exit HTTP/1.1\r\n\r\n"), ""); },
+     {}},
+    {"exit_in_redirect_mode",
+     [](Harness& h) {
+       EXPECT_EQ(send_request(h.start(R"({"redirect_uri":"https://a.example/"})"),
+                              "POST /exit HTTP/1.0\r\n\r\n"),
+                 "");
+     },
+     {}},
+    {"cancel_then_cancel_again",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(h.cancel(port), shell::Answer::null());
+       ASSERT_TRUE(h.os.all_ended());
+       EXPECT_EQ(h.cancel(port), shell::Answer::error("Connection refused (os error 111)"));
+     },
+     {}},
+    {"stop_marker_from_any_local_sender",
+     [](Harness& h) {
+       EXPECT_EQ(send_request(h.start(), std::string_view(kStopMarker.data(), kStopMarker.size())),
+                 "");
+     },
+     {}},
+    {"unusual_method_is_accepted",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, "BREW /pot?x=1 HTTP/1.1\r\n\r\n"),
+                 built_in_page_answer("127.0.0.1", port));
+     },
+     {},
+     false},
+    {"http2_version_closed_and_listener_goes_on",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, "GET / HTTP/2.0\r\nFull-Url: https://a.example/\r\n\r\n"), "");
+       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+     },
+     {{"oauth://url", kAddress}}},
+    {"32_fields_served_33_closed",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, request_with_fields(32)),
+                 built_in_page_answer("127.0.0.1", port));
+       EXPECT_EQ(send_request(port, request_with_fields(33)), "");
+     },
+     {},
+     false},
+    {"non_utf8_target_closed",
+     [](Harness& h) {
+       const uint16_t port = h.start(R"({"redirect_uri":"https://a.example/"})");
+       EXPECT_EQ(send_request(port, "GET /\xc3\x28 HTTP/1.1\r\n\r\n"), "");
+     },
+     {},
+     false},
+    // A connection that sends nothing is closed after its time-out instead of holding
+    // the listener; the request queued behind it is then served.
+    {"idle_connection_then_the_real_request",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       Client idle(port);
+       ASSERT_TRUE(idle.connected());
+       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       EXPECT_EQ(idle.read_all(), "");
+     },
+     {{"oauth://url", kAddress}}},
+    // The head's second half arrives in a later segment and is read too.
+    {"head_split_across_two_writes",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       Client client(port);
+       client.send("GET /cb HTTP/1.1\r\nHost: 127.0.0.1\r\nFull-Url: https://a.example/?code=1");
+       // A pause so the first part is read on its own; without it the two writes may travel as
+       // one segment and the row would not show that the listener reads on.
+       std::this_thread::sleep_for(std::chrono::milliseconds(200));
+       client.send("#frag\r\n\r\n");
+       EXPECT_EQ(client.read_all(), "");
+     },
+     {{"oauth://url", "https://a.example/?code=1#frag"}}},
+    {"split_request_line_gets_the_page",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       Client client(port);
+       client.send("GE");
+       std::this_thread::sleep_for(std::chrono::milliseconds(200));
+       client.send("T / HTTP/1.1\r\n\r\n");
+       EXPECT_EQ(client.read_all(), built_in_page_answer("127.0.0.1", port));
+     },
+     {},
+     false},
+    {"cut_short_head_closed_after_peer_stops",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       Client client(port);
+       client.send("GET /cb HTTP/1.1\r\nFull-Url: https://a.example/\r\n");
+       ::shutdown(client.fd(), SHUT_WR);
+       EXPECT_EQ(client.read_all(), "");
+     },
+     {},
+     false},
+    {"garbage_4k_closed_and_listener_goes_on",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       std::mt19937 random(8);
+       std::string garbage(4096, '\0');
+       for (char& c : garbage) c = static_cast<char>(random() % 32);  // control bytes
+       EXPECT_EQ(send_request(port, garbage), "");
+       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+     },
+     {{"oauth://url", kAddress}}},
+    // A full buffer of token characters is a request line still going on: used as far as it got
+    // (no target), so the page is served.
+    {"full_buffer_of_token_bytes",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, std::string(kRequestBufferSize, 'A')),
+                 built_in_page_answer("127.0.0.1", port));
+     },
+     {},
+     false},
+    {"reset_mid_request",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       Client client(port);
+       client.send("GET /cb HTTP/1.1\r\nFull-Url: https://a.exa");
+       client.reset();
+       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+     },
+     {{"oauth://url", kAddress}}},
+    {"burst_of_1000_connections",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       for (int i = 0; i < 1000; ++i) {
+         Client client(port);
+         if (i % 2 == 1) client.send("\x01");
+       }
+       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+     },
+     {{"oauth://url", kAddress}}},
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileClientTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileClientTest, ReportsAtMostOnceAndLeaksNothing) {
+  const HostileCase& c = GetParam();
+  const size_t threads_before = thread_count();
+  const size_t files_before = open_file_count();
+  {
+    Harness h;
+    c.run(h);
+    if (!c.ended) {
+      // Still listening after all that: a cancel reaches it.
+      for (uint16_t port : h.ports) EXPECT_EQ(h.cancel(port), shell::Answer::null()) << port;
+    }
+    if (!h.os.all_ended()) {
+      ADD_FAILURE() << "a listener is still running";
+      for (uint16_t port : h.ports) (void)send_stop_marker(port);
+    }
+    h.os.join_all();
+    for (size_t size : h.os.stack_sizes()) EXPECT_EQ(size, 2u * 1024 * 1024);
+
+    std::vector<RaisedEvent> expected;
+    for (const auto& [name, payload] : c.events) {
+      std::string text = payload;
+      if (auto at = text.find("{port}"); at != std::string::npos) {
+        text.replace(at, 6, std::to_string(h.ports.at(0)));
+      }
+      expected.push_back({name, web::Json(text)});
+    }
+    std::vector<RaisedEvent> raised = h.recorder.events();
+    std::sort(expected.begin(), expected.end());
+    std::sort(raised.begin(), raised.end());
+    EXPECT_EQ(raised, expected);
+    // Every port is free again.
+    for (uint16_t port : h.ports) EXPECT_FALSE(Client(port).connected()) << port;
+  }
+  EXPECT_EQ(settled_thread_count(threads_before), threads_before);
+  EXPECT_EQ(open_file_count(), files_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileClientTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vc::services::oauth
