@@ -1,5 +1,7 @@
 #include "services/bridge/page_script_template.h"
 
+#include "src/shell/os_services.h"
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -68,6 +70,13 @@ web::Result<std::string, TemplateError> render_script(std::string_view source,
     }
   }
   return out;
+}
+
+std::string render_facility_script(std::string_view source,
+                                   const std::vector<TemplateValue>& values) {
+  auto rendered = render_script(source, values);
+  if (!rendered) shell::fatal(template_error_text(rendered.error()));
+  return std::move(rendered).value();
 }
 
 }  // namespace vc::services::bridge

@@ -38,4 +38,10 @@ std::string template_error_text(const TemplateError& error);
 web::Result<std::string, TemplateError> render_script(std::string_view source,
                                                       const std::vector<TemplateValue>& values);
 
+// A facility's page script rendered with the rules above. A script that does not render is a
+// build defect (its placeholders and the caller's values disagree): the process ends with the
+// template error's text.
+std::string render_facility_script(std::string_view source,
+                                   const std::vector<TemplateValue>& values);
+
 }  // namespace vc::services::bridge

@@ -4,7 +4,7 @@
 
 #include "services/dispatch/arguments.h"
 #include "services/event/embedded_event_scripts.h"
-#include "services/event/page_script.h"
+#include "services/bridge/page_script_template.h"
 #include "src/shell/bridge_names.h"
 #include "src/shell/window.h"
 
@@ -127,7 +127,7 @@ void EventFacility::run_command(shell::Invocation invocation) {
 
 std::vector<std::string> EventFacility::page_scripts() const {
   const shell::BridgeNames& names = shell::bridge_names();
-  return {render_page_script(kEventListenersJs, {{"event_registry", names.event_registry},
+  return {bridge::render_facility_script(kEventListenersJs, {{"event_registry", names.event_registry},
                                                  {"bridge_object", names.bridge_object},
                                                  {"event_listeners", names.event_listeners}})};
 }
