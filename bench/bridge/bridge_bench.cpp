@@ -1,11 +1,13 @@
 // Command bridge round trips, page -> native -> page, for both transports of the shell's bridge,
-// side by side with the bare engine's floor measured in the same run and the same web view. The
-// page times the calls with performance.now() (bench/bridge/bridge_bench.js) and posts its figures
-// back; this program prints calls per second for each transport and mode, the floor, and the
-// ratio of the two. Prints figures only; the time figures are never checked. The exit status is 1
-// when a call got a wrong answer or the run did not finish, since the figures are worthless then.
+// side by side with the bare engine's floor measured in the same run and the same web view, and
+// the throughput of event delivery from the shell to one page subscriber against the bare
+// engine's script evaluation. The page times the calls and deliveries with performance.now()
+// (bench/bridge/bridge_bench.js) and posts its figures back; this program prints calls and events
+// per second, the floors, and the ratios. Prints figures only; the time figures are never checked.
+// The exit status is 1 when a call got a wrong answer or the run did not finish, since the figures
+// are worthless then.
 //
-//   xvfb-run -a build/bin/bridge_bench [--calls N] [--rounds N] [--in-flight N]
+//   xvfb-run -a build/bin/bridge_bench [--calls N] [--rounds N] [--in-flight N] [--events N]
 //
 // The program is the shell itself: vc::app::run_shell with its facilities, invoke key, bridge,
 // dispatch and main window (label "main", marker script, policies), on a backend that wraps the
@@ -17,6 +19,10 @@
 //   custom scheme "floor" that answers at once (registered secure and CORS-enabled like "ipc", so
 //   the https page may fetch it), and a page-world script-message handler that answers with one
 //   webkit_web_view_evaluate_javascript call;
+// - keeps the window-event callback that the layer composed for the main window, so that it can
+//   raise resize events through the shell's event facility as the window would, and raises a burst
+//   of them (or of bare script evaluations, the floor) when the page asks through the
+//   script-message handler above;
 // - counts the requests and host messages that reach the bridge, so the output shows which
 //   transport carried the calls, and times the bridge's handlers on the UI thread.
 //
@@ -25,10 +31,18 @@
 // custom scheme: its first call's fetch fails and the bridge moves the page to the message
 // transport, whose figures are timed against the script-message floor.
 //
-// Each bridge call is "plugin:window|minimize": no grant of the permission table names it, so a
-// call is a full round trip through the transport's parsing, the invoke-key check, the origin
-// decision and the permission lookup, answered with the refusal. The figure is transport plus
-// dispatch, with no command behind it; the refusal text shows that the call went through dispatch.
+// Each bridge call is "plugin:event|unlisten" of an id that no listener has: a full round trip
+// through the transport's parsing, the invoke-key check, the origin decision, the permission
+// lookup and the argument reading, a hop to the worker pool (the command is asynchronous) and the
+// answer, null, on its way back. The command itself does next to nothing (one lookup under a lock),
+// so the figure is the bridge's own cost for an asynchronous command.
+//
+// Event delivery: after its round trips, the first page subscribes to the main window's resize
+// event with "plugin:event|listen" and asks for bursts of `events` resize events; the program
+// calls the window-event callback on the UI thread that many times, in a few batches with the
+// event loop running between them, and the event facility evaluates its delivery script in the
+// page for each. The floor is the same number of webkit_web_view_evaluate_javascript calls of a
+// one-line function call, in the same batches. The page times the first delivery to the last.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <sys/prctl.h>
@@ -70,12 +84,18 @@ using shell::gtk::SignalConnection;
 using shell::gtk::SourceId;
 using shell::gtk::WeakObjectRef;
 
-constexpr std::string_view kCommand = "plugin:window|minimize";
+constexpr std::string_view kCommand = "plugin:event|unlisten";
+// An id above any the run hands out, so the call never removes a listener.
+constexpr std::string_view kCommandArgs = R"({"event":"bench","eventId":4000000000})";
 constexpr std::string_view kFloorScheme = "floor";
 // Names private to this program; the page receives them as template values.
 #define VC_FLOOR_HANDLER "benchFloor"
 #define VC_REPORT_HANDLER "benchReport"
 constexpr const char* kFloorAnswerFunction = "__benchFloorAnswer";
+constexpr const char* kEventFloorFunction = "__benchEventFloor";
+// A burst of events is raised in this many batches, each from its own idle callback, so the event
+// loop runs (and the engine takes the evaluations queued so far) between them.
+constexpr int kBurstBatches = 4;
 // How long a page may take: a minute for loading and warming up, plus 10 ms per timed call, about
 // ten times what a call takes on a loaded machine.
 constexpr guint kPageStartSeconds = 60;
@@ -85,6 +105,7 @@ struct Options {
   int calls = 2000;
   int rounds = 3;
   int in_flight = 16;
+  int events = 2000;
 };
 
 std::optional<int> positive_number(std::string_view text) {
@@ -101,6 +122,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
     int* target = flag == "--calls"       ? &options.calls
                   : flag == "--rounds"    ? &options.rounds
                   : flag == "--in-flight" ? &options.in_flight
+                  : flag == "--events"    ? &options.events
                                           : nullptr;
     if (!target || i + 1 == argc) return std::nullopt;
     auto value = positive_number(argv[++i]);
@@ -119,8 +141,8 @@ std::string_view page_name(Page page) {
 }
 
 // What reached the bridge while one page ran, and the time its handlers took on the UI thread:
-// from the engine's request or message to the answer handed back (a refusal is answered inside
-// the handler; a host message's answer is queued as a script evaluation).
+// from the engine's request or message to the call handed to the worker pool (its answer comes
+// back later, from the pool, and is not part of this time).
 struct BridgeTraffic {
   uint64_t scheme_requests = 0;
   uint64_t host_messages = 0;
@@ -139,15 +161,13 @@ struct BenchRun {
   Options options;
   std::string app_url;
   std::string floor_address;
+  // The main window's window-event callback, as the layer composed it.
+  std::function<void(const shell::WindowEvent&)> raise_window_event;
   // Since the current page started loading.
   BridgeTraffic traffic;
   std::vector<PageReport> reports;
   std::optional<std::string> failure;
 };
-
-std::string expected_refusal() {
-  return "Command " + std::string(kCommand) + " not allowed by ACL";
-}
 
 std::string page_html(const BenchRun& run, Page page) {
   const int warm_up_calls = std::min(run.options.calls, 200);
@@ -156,7 +176,7 @@ std::string page_html(const BenchRun& run, Page page) {
                           {"bridge_object", shell::bridge_names().bridge_object},
                           {"page", std::string(page_name(page))},
                           {"command", std::string(kCommand)},
-                          {"expected_refusal", expected_refusal()},
+                          {"command_args", std::string(kCommandArgs)},
                           {"floor_address", run.floor_address + "/ping"},
                           {"floor_handler", VC_FLOOR_HANDLER},
                           {"report_handler", VC_REPORT_HANDLER},
@@ -165,6 +185,9 @@ std::string page_html(const BenchRun& run, Page page) {
                           {"in_flight", std::to_string(run.options.in_flight)},
                           {"rounds", std::to_string(run.options.rounds)},
                           {"warm_up_calls", std::to_string(warm_up_calls)},
+                          {"resize_event", shell::bridge_names().window_event_prefix + "resize"},
+                          {"events", std::to_string(run.options.events)},
+                          {"event_floor_function", kEventFloorFunction},
                       });
   if (!script) shell::fatal(services::bridge::template_error_text(script.error()));
   // Blocks fetches to every custom scheme, "ipc" among them, and nothing else the page does.
@@ -211,12 +234,24 @@ class BenchDriver {
   BenchDriver& operator=(const BenchDriver&) = delete;
 
   // Engine-facing entry points for the trampolines; UI thread only.
-  void floor_message(JSCValue* id);
+  void floor_message(JSCValue* message);
   void report(JSCValue* text);
   void close_window();
   void time_out();
+  // Raises the next batch of the burst; false once the burst is all raised.
+  bool raise_batch();
 
  private:
+  // A burst of events the page asked for: `count` events carrying `tag`, raised through the shell
+  // or (the floor) as bare script evaluations.
+  struct Burst {
+    bool through_shell = true;
+    int count = 0;
+    int raised = 0;
+    uint32_t tag = 0;
+  };
+
+  void start_burst(const std::string& request);
   void load(Page page);
   void fail(std::string reason);
   void finish();
@@ -231,6 +266,8 @@ class BenchDriver {
   SignalConnection report_;
   SourceId timeout_;
   SourceId close_;
+  Burst burst_;
+  SourceId burst_batch_;
 };
 
 void on_floor_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -248,6 +285,10 @@ void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result,
 gboolean on_close(gpointer driver) noexcept {
   static_cast<BenchDriver*>(driver)->close_window();
   return G_SOURCE_REMOVE;
+}
+
+gboolean on_burst_batch(gpointer driver) noexcept {
+  return static_cast<BenchDriver*>(driver)->raise_batch() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 gboolean on_timeout(gpointer driver) noexcept {
@@ -288,8 +329,12 @@ BenchDriver::~BenchDriver() {
 
 void BenchDriver::load(Page page) {
   run_.traffic = {};
-  // Each page times four figures (two kinds of call, two modes) of `calls` calls per round.
-  const double timed_calls = 4.0 * run_.options.calls * run_.options.rounds;
+  // Each page times four figures (two kinds of call, two modes) of `calls` calls per round, and
+  // the first page two figures of `events` events per round, after one unmeasured burst of each.
+  const double timed_calls = 4.0 * run_.options.calls * run_.options.rounds +
+                             (page == Page::kRequestTransport
+                                  ? 2.0 * run_.options.events * (run_.options.rounds + 1)
+                                  : 0.0);
   timeout_seconds_ = kPageStartSeconds + static_cast<guint>(timed_calls * kSecondsPerCall);
   timeout_ = SourceId(g_timeout_add_seconds(timeout_seconds_, on_timeout, this));
   auto view = view_.lock<WebKitWebView>();
@@ -298,14 +343,65 @@ void BenchDriver::load(Page page) {
   webkit_web_view_load_html(view.get(), html.c_str(), run_.app_url.c_str());
 }
 
-void BenchDriver::floor_message(JSCValue* id) {
+// Runs script in the view's page world, with no callback: what the floors measure.
+void evaluate(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A number is a floor call to answer; a string is a request for a burst of events.
+void BenchDriver::floor_message(JSCValue* message) {
+  if (jsc_value_is_string(message)) {
+    g_autofree char* request = jsc_value_to_string(message);  // (transfer full), UTF-8
+    return start_burst(request);
+  }
   auto view = view_.lock<WebKitWebView>();
-  if (!view || !jsc_value_is_number(id)) return;
-  const std::string script =
-      std::string(kFloorAnswerFunction) + "(" + std::to_string(jsc_value_to_int32(id)) + ")";
-  webkit_web_view_evaluate_javascript(view.get(), script.data(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  if (!view || !jsc_value_is_number(message)) return;
+  evaluate(view.get(), std::string(kFloorAnswerFunction) + "(" +
+                           std::to_string(jsc_value_to_int32(message)) + ")");
+}
+
+// request: {"raise": "shell" | "floor", "count": N, "tag": T}.
+void BenchDriver::start_burst(const std::string& request) {
+  auto record = nlohmann::json::parse(request, nullptr, /*allow_exceptions=*/false);
+  const std::string source = text_member(record, "raise");
+  if (!record.is_object() || (source != "shell" && source != "floor") ||
+      !record.value("count", nlohmann::json()).is_number_unsigned() ||
+      !record.value("tag", nlohmann::json()).is_number_unsigned()) {
+    return fail("the page asked for events with " + request);
+  }
+  if (burst_.raised < burst_.count) {
+    return fail("the page asked for a burst while one was being raised");
+  }
+  if (source == "shell" && !run_.raise_window_event) {
+    return fail("the layer gave the main window no window-event callback");
+  }
+  burst_ = {.through_shell = source == "shell",
+            .count = record.at("count").get<int>(),
+            .raised = 0,
+            .tag = record.at("tag").get<uint32_t>()};
+  burst_batch_ = SourceId(g_idle_add(on_burst_batch, this));
+}
+
+bool BenchDriver::raise_batch() {
+  const int batch = (burst_.count + kBurstBatches - 1) / kBurstBatches;
+  const int end = std::min(burst_.count, burst_.raised + batch);
+  auto view = view_.lock<WebKitWebView>();
+  if (burst_.through_shell) {
+    // What the window reports when its inner size changes; the height tells the page's handler
+    // that the event is the bench's, the width which burst it belongs to.
+    const shell::WindowEvent event{.kind = shell::WindowEvent::Kind::kResized,
+                                   .size = {.width = burst_.tag, .height = 1}};
+    for (; burst_.raised < end; ++burst_.raised) run_.raise_window_event(event);
+  } else if (view) {
+    const std::string script = std::string(kEventFloorFunction) + "(" +
+                               std::to_string(burst_.tag) + ")";
+    for (; burst_.raised < end; ++burst_.raised) evaluate(view.get(), script);
+  }
+  if (burst_.raised < burst_.count && view) return true;
+  burst_ = {};
+  burst_batch_.release();
+  return false;
 }
 
 void BenchDriver::report(JSCValue* text) {
@@ -349,6 +445,7 @@ void BenchDriver::finish() {
 void BenchDriver::close_window() {
   close_.release();
   timeout_.reset();
+  burst_batch_.reset();
   auto view = view_.lock<WebKitWebView>();
   // The shell ends its event loop when its last window is destroyed.
   if (view) gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view.get())));
@@ -406,6 +503,7 @@ class BenchBackend : public shell::Backend {
       shell::WindowOptions options) override {
     run_.app_url = options.url;
     run_.floor_address = inner_->custom_scheme_address(kFloorScheme);
+    run_.raise_window_event = options.on_window_event;
     // An empty document first; the driver loads the bench pages under this address.
     options.url = "about:blank";
     if (options.on_host_message) {
@@ -472,14 +570,49 @@ std::string rate_text(const std::vector<double>& per_round) {
 
 unsigned long long count(const nlohmann::json& value) { return value.get<unsigned long long>(); }
 
-// Prints the table; returns false when a call got a wrong answer.
+// Prints the event delivery figures of the request-transport page; false when it did not subscribe.
+bool print_event_figures(const BenchRun& run) {
+  const PageReport* report = nullptr;
+  for (const PageReport& candidate : run.reports) {
+    if (candidate.page == Page::kRequestTransport) report = &candidate;
+  }
+  if (!report || run.options.events < 2) return true;
+  const auto& deliveries = report->results.at("deliveries");
+  auto shell_rates = rates(report->results, "events", "delivery");
+  auto floor_rates = rates(report->results, "floor-events", "delivery");
+  const double floor_median = median(floor_rates);
+  std::printf("\nEvent delivery to one page subscriber\n"
+              "%d events per burst, raised on the UI thread in %d batches;\n"
+              "events/s: first to last delivery in the page, median of %d rounds\n"
+              "(lowest-highest)\n\n",
+              run.options.events, kBurstBatches, run.options.rounds);
+  std::printf("%-24s %-24s %s\n", "shell events/s", "floor events/s", "shell/floor");
+  std::printf("%-24s %-24s %.2f\n", rate_text(shell_rates).c_str(), rate_text(floor_rates).c_str(),
+              floor_median > 0 ? median(shell_rates) / floor_median : 0.0);
+  std::printf("\nshell: the main window's window-event callback with a resize event -> event\n"
+              "       facility -> delivery script -> page dispatcher -> a \"%sresize\" listener\n"
+              "       of target Window \"main\" (\"plugin:event|listen\")\n"
+              "floor: webkit_web_view_evaluate_javascript of a one-line call of a page function\n",
+              shell::bridge_names().window_event_prefix.c_str());
+  std::printf("deliveries timed (warm-up bursts included): %llu; not the bench's (a real resize\n"
+              "of the window, or late): %llu\n",
+              count(deliveries.at("timed")), count(deliveries.at("other")));
+  if (!deliveries.at("otherSample").is_null()) {
+    std::printf("  first of those: %s\n", deliveries.at("otherSample").dump().c_str());
+  }
+  return deliveries.at("subscribed").get<bool>();
+}
+
+// Prints the tables; returns false when a call got a wrong answer.
 bool print_figures(const BenchRun& run) {
   const Options& options = run.options;
   std::printf("Command bridge round trips, page -> native -> page\n"
               "%d calls per figure; calls/s: median of %d rounds (lowest-highest)\n"
-              "bridge call: \"%s\" from %s, refused by dispatch\n"
-              "(transport + invoke key + permission lookup + refusal answer; no command runs)\n\n",
-              options.calls, options.rounds, std::string(kCommand).c_str(), run.app_url.c_str());
+              "bridge call: \"%s\" %s from %s, answered null\n"
+              "(transport + invoke key + permission lookup + argument reading + worker pool hop +\n"
+              " null answer; the command itself is one lookup of an id that no listener has)\n\n",
+              options.calls, options.rounds, std::string(kCommand).c_str(),
+              std::string(kCommandArgs).c_str(), run.app_url.c_str());
 
   const std::string concurrent = std::to_string(options.in_flight) + " in flight";
   std::printf("%-9s %-13s %-24s %-24s %s\n", "transport", "mode", "bridge calls/s",
@@ -519,7 +652,7 @@ bool print_figures(const BenchRun& run) {
         received ? std::chrono::duration<double, std::micro>(traffic.handler_time).count() /
                        static_cast<double>(received)
                  : 0.0;
-    std::printf("  %s page: %llu bridge calls: %llu answered with the refusal, %llu otherwise;\n"
+    std::printf("  %s page: %llu bridge calls: %llu answered null, %llu otherwise;\n"
                 "    the bridge received %llu ipc scheme requests and %llu host messages,\n"
                 "    its handlers took %.1f us per call on the UI thread;\n"
                 "    floor calls: %llu answered right, %llu wrong or missing\n",
@@ -535,7 +668,7 @@ bool print_figures(const BenchRun& run) {
       std::printf("    a wrong answer: %s\n", answers.at("otherSample").dump().c_str());
     }
   }
-  return all_right;
+  return print_event_figures(run) && all_right;
 }
 
 // Runs bench in a child process with a private engine profile (XDG_DATA_HOME and XDG_CACHE_HOME

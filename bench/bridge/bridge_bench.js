@@ -9,12 +9,17 @@
 // Which of them run depends on the page: the request-transport page times "bridge" and
 // "floor-scheme"; the message-transport page, whose content-security rule blocks every custom
 // scheme, times "bridge" and "floor-message".
+//
+// The request-transport page then times event delivery to one subscriber of the window's resize
+// event: it asks the program (through the floor handler) to raise `events` resize events of the
+// main window through the shell, and times the first delivery to the last; as the floor, it asks
+// for the same number of bare script evaluations, each a one-line call of a function of this page.
 (function () {
   "use strict";
   const bridge = window["{{bridge_object}}"];
   const page = "{{page}}";
   const command = "{{command}}";
-  const expectedRefusal = "{{expected_refusal}}";
+  const commandArgs = JSON.parse("{{command_args}}");
   const floorAddress = "{{floor_address}}";
   const floorHandler = "{{floor_handler}}";
   const reportHandler = "{{report_handler}}";
@@ -23,6 +28,9 @@
   const inFlight = Number("{{in_flight}}");
   const rounds = Number("{{rounds}}");
   const warmUpCalls = Number("{{warm_up_calls}}");
+  const resizeEvent = "{{resize_event}}";
+  const events = Number("{{events}}");
+  const eventFloorFunction = "{{event_floor_function}}";
 
   function report(record) {
     window.webkit.messageHandlers[reportHandler].postMessage(JSON.stringify(record));
@@ -35,8 +43,8 @@
     report({ kind: "error", text: "unhandled rejection: " + String(event.reason) });
   });
 
-  // Every answer is checked, so a figure never counts calls that went wrong. Only the refusal text
-  // is compared on the way; anything else is kept as a sample for the report.
+  // Every answer is checked, so a figure never counts calls that went wrong. Only null, the answer
+  // of the call, is counted as right on the way; anything else is kept as a sample for the report.
   const answers = { bridgeCalls: 0, expected: 0, other: 0, first: null, otherSample: null };
 
   function describe(value) {
@@ -46,7 +54,7 @@
 
   function noteBridgeAnswer(rejected, value) {
     if (answers.first === null) answers.first = { rejected, value: describe(value) };
-    if (rejected && value === expectedRefusal) {
+    if (!rejected && value === null) {
       answers.expected += 1;
       return;
     }
@@ -56,7 +64,7 @@
 
   function bridgeCall() {
     answers.bridgeCalls += 1;
-    return bridge.invoke(command).then((value) => noteBridgeAnswer(false, value),
+    return bridge.invoke(command, commandArgs).then((value) => noteBridgeAnswer(false, value),
                                        (reason) => noteBridgeAnswer(true, reason));
   }
 
@@ -130,6 +138,70 @@
     concurrent: (call) => concurrent(call, calls, inFlight),
   };
 
+  // Event delivery. One burst at a time: the program raises `events` events, each carrying the
+  // burst's tag (the resize event's width), and the page times the first delivery to the last.
+  // Deliveries that do not belong to the burst running (a real resize of the window, a late
+  // delivery of an earlier burst) are counted apart and not timed.
+  const deliveries = { subscribed: false, timed: 0, other: 0, otherSample: null };
+  let burst = null;
+  let lastTag = 0;
+
+  function noteDelivery(source, tag) {
+    const now = performance.now();
+    if (burst === null || burst.source !== source || burst.tag !== tag) {
+      deliveries.other += 1;
+      if (deliveries.otherSample === null) deliveries.otherSample = { source, tag };
+      return;
+    }
+    if (burst.count === 0) burst.first = now;
+    burst.count += 1;
+    deliveries.timed += 1;
+    if (burst.count === events) {
+      const done = burst;
+      burst = null;
+      done.resolve(now - done.first);
+    }
+  }
+
+  Object.defineProperty(window, eventFloorFunction, {
+    value: function floorEvent(tag) { noteDelivery("floor", tag); },
+  });
+
+  function onResize(event) {
+    const size = event && event.payload;
+    noteDelivery("shell", size && size.height === 1 ? size.width : -1);
+  }
+
+  // Milliseconds from the first delivery of a burst to its last.
+  function eventBurst(source) {
+    return new Promise((resolve) => {
+      lastTag += 1;
+      burst = { source, tag: lastTag, count: 0, first: 0, resolve };
+      window.webkit.messageHandlers[floorHandler].postMessage(
+        JSON.stringify({ raise: source, count: events, tag: lastTag }));
+    });
+  }
+
+  async function measureEvents(samples) {
+    await bridge.invoke("plugin:event|listen", {
+      event: resizeEvent,
+      target: { kind: "Window", label: "main" },
+      handler: bridge.transformCallback(onResize),
+    });
+    deliveries.subscribed = true;
+    // Warm-up bursts of both sources, outside the figures.
+    await eventBurst("shell");
+    await eventBurst("floor");
+    for (let round = 0; round < rounds; round += 1) {
+      const sources = round % 2 ? ["floor", "shell"] : ["shell", "floor"];
+      for (const source of sources) {
+        const milliseconds = await eventBurst(source);
+        samples.push({ kind: source === "shell" ? "events" : "floor-events", mode: "delivery",
+                       round, calls: events - 1, milliseconds });
+      }
+    }
+  }
+
   async function measure() {
     // The first bridge call of the message-transport page is the one whose fetch is blocked and
     // that the bridge resends as a host message; warming up puts it outside the figures.
@@ -150,7 +222,8 @@
         samples.push({ kind, mode, round, calls, milliseconds });
       }
     }
-    report({ kind: "results", page, samples, answers, floorAnswers,
+    if (page === "request" && events > 1) await measureEvents(samples);
+    report({ kind: "results", page, samples, answers, floorAnswers, deliveries,
              pendingFloorMessages: pendingFloorMessages.size });
   }
 
