@@ -2,7 +2,9 @@
 // then run on the main thread until its last window is gone.
 //
 //   ApplicationBuilder builder(create_platform_backend());
-//   builder.register_facility(std::make_unique<NamedFacility>("opener"));
+//   builder.register_facility(std::make_unique<OpenerFacility>(...));
+//   builder.provide_builtin_facility(std::make_unique<EventFacility>());
+//   builder.set_command_bridge(make_command_bridge);
 //   builder.set_setup(create_main_window);
 //   auto app = std::move(builder).build(std::move(context));
 //   if (!app) fatal(...);

@@ -98,9 +98,8 @@ class FacilityRegistry {
   std::vector<std::unique_ptr<Facility>> facilities_;
 };
 
-// A facility that brings nothing yet: the service facilities "opener" and "oauth" and the built-in
-// "event" and "window" until their work lands.
-// TODO: issue 6 (event, window), issue 7 (opener) and issue 8 (oauth) replace these.
+// A facility with a name and nothing else: it stands in for a built-in facility whose
+// implementation the program does not provide (see ApplicationBuilder::provide_builtin_facility).
 class NamedFacility : public Facility {
  public:
   explicit NamedFacility(std::string name) : name_(std::move(name)) {}
