@@ -1,5 +1,6 @@
 #include "services/event/event_facility.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "services/dispatch/arguments.h"
@@ -53,11 +54,15 @@ std::string registration_script(const std::string& name, uint32_t id, const Even
          "})()";
 }
 
+// Whether target names the window labelled window.
+bool names_window(const EventTarget& target, const std::string& window) {
+  return (target.kind == Kind::kWindow || target.kind == Kind::kWebviewWindow) &&
+         target.label == window;
+}
+
 // Whether a window event of the window labelled window reaches a listener with target.
 bool window_event_reaches(const std::string& window, const EventTarget& target) {
-  return target.kind == Kind::kAny ||
-         ((target.kind == Kind::kWindow || target.kind == Kind::kWebviewWindow) &&
-          target.label == window);
+  return target.kind == Kind::kAny || names_window(target, window);
 }
 
 std::string_view window_event_suffix(WindowEvent::Kind kind) {
@@ -258,12 +263,10 @@ shell::CloseVerdict EventFacility::on_close_requested(const std::string& label) 
     for (const auto& [webview, names] : listeners_) {
       auto found = names.find(name);
       if (found == names.end()) continue;
-      for (const Listener& listener : found->second) {
-        if ((listener.target.kind == Kind::kWindow || listener.target.kind == Kind::kWebviewWindow) &&
-            listener.target.label == label) {
-          page_decides = true;
-        }
-      }
+      page_decides |= std::any_of(found->second.begin(), found->second.end(),
+                                  [&](const Listener& listener) {
+                                    return names_window(listener.target, label);
+                                  });
     }
   }
   emit_window_event(label, name, nullptr);

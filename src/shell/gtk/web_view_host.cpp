@@ -109,6 +109,9 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   // g_object_new of a GInitiallyUnowned gives a floating reference; sinking it makes it ours.
   view_ = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr))));
+  // One handle for the life of the view: every call and message of its page hands it on.
+  handle_ =
+      std::make_shared<GtkWebViewHandle>(options_.label, WeakObjectRef(view_.get()), documents_);
 
   // (transfer none): GTK keeps toplevel windows alive itself until they are destroyed.
   window_ = GObjectRef<GtkWindow>::retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
@@ -147,9 +150,7 @@ void WebViewHost::load_and_show() {
   gtk_widget_show_all(GTK_WIDGET(window_.get()));
 }
 
-std::shared_ptr<WebViewHandle> WebViewHost::handle() const {
-  return std::make_shared<GtkWebViewHandle>(options_.label, WeakObjectRef(view_.get()), documents_);
-}
+std::shared_ptr<WebViewHandle> WebViewHost::handle() const { return handle_; }
 
 gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   switch (type) {

@@ -67,6 +67,7 @@ class WebViewHost {
   std::unique_ptr<WindowEventSource> events_;
   // Top-level documents committed so far; shared with the handles.
   std::shared_ptr<std::atomic<uint64_t>> documents_ = std::make_shared<std::atomic<uint64_t>>(0);
+  std::shared_ptr<WebViewHandle> handle_;
 };
 
 }  // namespace vc::shell::gtk
