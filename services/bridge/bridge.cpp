@@ -22,6 +22,25 @@ web::Result<std::vector<std::string>, TemplateError> render(const std::string& i
   return render_page_scripts(PageScriptValues{invoke_key, address_form, label, label});
 }
 
+// Answers one scheme request exactly once: with the command's answer, or, when the call's
+// responder goes away unanswered (dispatch dropped the call), with dropped_call_response(), so
+// the engine never keeps a request, and its body, waiting for good.
+class SchemeAnswer {
+ public:
+  explicit SchemeAnswer(shell::SchemeResponder respond) : respond_(std::move(respond)) {}
+  SchemeAnswer(const SchemeAnswer&) = delete;
+  SchemeAnswer& operator=(const SchemeAnswer&) = delete;
+  ~SchemeAnswer() {
+    if (respond_) respond_(dropped_call_response());
+  }
+  void answer(const shell::Answer& answer) {
+    if (auto respond = std::exchange(respond_, {})) respond(answer_response(answer));
+  }
+
+ private:
+  shell::SchemeResponder respond_;
+};
+
 }  // namespace
 
 Bridge::Bridge(std::string invoke_key, std::string ipc_address_form,
@@ -52,10 +71,9 @@ void Bridge::handle_scheme_request(std::shared_ptr<shell::WebViewHandle> view,
   }
   auto& call = std::get<shell::CallRequest>(outcome);
   call.document = view->document_serial();  // a parsed call always has its view
+  auto answer = std::make_shared<SchemeAnswer>(std::move(respond));
   dispatch_(std::move(call), std::move(view),
-            [respond = std::move(respond)](shell::Answer answer) {
-              respond(answer_response(answer));
-            });
+            [answer = std::move(answer)](shell::Answer result) { answer->answer(result); });
 }
 
 void Bridge::handle_host_message(std::shared_ptr<shell::WebViewHandle> view, std::string text,

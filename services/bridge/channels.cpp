@@ -2,33 +2,44 @@
 
 #include <utility>
 
-#include <nlohmann/json.hpp>
 
 #include "services/bridge/header_values.h"
+#include "services/bridge/embedded_page_scripts.h"
 #include "src/shell/bridge_names.h"
+#include "src/shell/page_script_template.h"
+#include "src/web/json_string_literal.h"
 
 namespace vc::services::bridge {
 namespace {
 
 constexpr std::string_view kFetchCommand = "fetch";
 
-std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', /*ensure_ascii=*/true,
-                                                nlohmann::json::error_handler_t::replace);
-}
-
 std::string bridge_object_expression() {
-  return "window[" + js_string(shell::bridge_names().bridge_object) + "]";
+  return "window[" + web::json_string_literal(shell::bridge_names().bridge_object) + "]";
 }
 
-// The item inline, or nullopt when it is too large for that.
-std::optional<std::string> inline_message(const shell::Answer& item) {
+// The item inside the script, or nullopt when it is too large for that.
+std::optional<std::string> inline_item_script(uint32_t channel_id, uint64_t index,
+                                              const shell::Answer& item) {
+  const std::string& bridge = shell::bridge_names().bridge_object;
   if (item.kind() == shell::Answer::Kind::kBytes) {
     if (item.raw().size() >= kInlineBytesLimit) return std::nullopt;
-    return "new Uint8Array(" + json_byte_array(item.raw()) + ").buffer";
+    return shell::render_facility_script(
+        kChannelBytesItemJs, {{"bridge_object", bridge},
+                              shell::TemplateValue::json("channel_id", channel_id),
+                              shell::TemplateValue::json("bytes", item.raw()),
+                              shell::TemplateValue::json("index", index)});
   }
   if (item.json_text().size() > kInlineJsonLimit) return std::nullopt;
-  return item.json_text();
+  // The answer's JSON text, read back so that the renderer writes it (answers are this
+  // process's own JSON; anything else becomes null rather than script text).
+  web::Json message = web::Json::parse(item.json_text(), nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded()) message = nullptr;
+  return shell::render_facility_script(
+      kChannelItemJs, {{"bridge_object", bridge},
+                       shell::TemplateValue::json("channel_id", channel_id),
+                       shell::TemplateValue::json("message", message),
+                       shell::TemplateValue::json("index", index)});
 }
 
 }  // namespace
@@ -71,18 +82,16 @@ std::string run_callback_script(uint32_t id, std::string_view value_expression) 
 
 std::string channel_item_script(uint32_t channel_id, uint64_t index, shell::Answer item,
                                 ChannelStore& store) {
-  const std::string index_text = std::to_string(index);
-  if (auto message = inline_message(item)) {
-    return run_callback_script(channel_id,
-                               "{ message: " + *message + ", index: " + index_text + " }");
-  }
+  if (auto script = inline_item_script(channel_id, index, item)) return std::move(*script);
   const shell::BridgeNames& names = shell::bridge_names();
   const uint64_t data_id = store.store(std::move(item));
-  const std::string bridge = bridge_object_expression();
-  return bridge + ".invoke(" + js_string(names.channel_fetch_command) + ", null, { headers: { " +
-         js_string(names.channel_id_header) + ": " + js_string(std::to_string(data_id)) +
-         " } }).then((message) => " + bridge + ".runCallback(" + std::to_string(channel_id) +
-         ", { message: message, index: " + index_text + " })).catch(console.error)";
+  return shell::render_facility_script(
+      kChannelFetchedItemJs, {{"bridge_object", names.bridge_object},
+                              {"channel_fetch_command", names.channel_fetch_command},
+                              {"channel_id_header", names.channel_id_header},
+                              {"data_id", std::to_string(data_id)},
+                              shell::TemplateValue::json("channel_id", channel_id),
+                              shell::TemplateValue::json("index", index)});
 }
 
 std::string_view channel_fetch_error_text(ChannelFetchError error) {

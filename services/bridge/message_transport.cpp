@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "src/shell/bridge_names.h"
+#include "src/web/json_string_literal.h"
 #include "src/web/media_type.h"
 #include "src/web/usv_string.h"
 
@@ -156,10 +157,7 @@ std::optional<shell::CallRequest> call_request_from_message(HostMessage message,
 }
 
 std::string console_error_script(std::string_view text) {
-  return "console.error(" +
-         Json(std::string(text)).dump(-1, ' ', /*ensure_ascii=*/true,
-                                      Json::error_handler_t::replace) +
-         ")";
+  return "console.error(" + web::json_string_literal(text) + ")";
 }
 
 std::string escape_single_quoted(std::string_view text) {

@@ -1,47 +1,17 @@
-// Filling native values into page scripts. A script names each value as a placeholder written as
-// a JavaScript string literal, "{{name}}" (name: lower-case letters and "_"), so the file stays
-// valid JavaScript that tools can check; rendering replaces the whole literal, quotes included,
-// with the value as a JSON string literal (non-ASCII escaped), which is also a JavaScript string
-// literal. Nothing else in the script changes.
+// The page script renderer, under the bridge's namespace for the services that render their
+// scripts through it. It lives in the window-shell layer, so the backend's own page scripts use
+// the same one.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "src/web/result.h"
+#include "src/shell/page_script_template.h"
 
 namespace vc::services::bridge {
 
-struct TemplateValue {
-  std::string_view name;  // the placeholder's name, e.g. "invoke_key"
-  std::string value;      // any text; it is JSON-escaped on the way in
-};
-
-enum class TemplateErrorKind {
-  kMalformedPlaceholder,  // "{{" that does not open a quoted "{{name}}" placeholder
-  kUnknownPlaceholder,    // a placeholder with no value
-  kUnusedValue,           // a value that no placeholder asks for
-};
-
-struct TemplateError {
-  TemplateErrorKind kind;
-  std::string name;  // the placeholder's name (or, for kMalformedPlaceholder, the text near it)
-};
-
-// e.g. "page script placeholder `invoke_key` has no value". Names only, never values.
-std::string template_error_text(const TemplateError& error);
-
-// source with every placeholder replaced. Fails on a malformed or unknown placeholder and on a
-// value that is not used, so a script and its caller cannot drift apart silently. Pure; any
-// thread.
-web::Result<std::string, TemplateError> render_script(std::string_view source,
-                                                      const std::vector<TemplateValue>& values);
-
-// A facility's page script rendered with the rules above. A script that does not render is a
-// build defect (its placeholders and the caller's values disagree): the process ends with the
-// template error's text.
-std::string render_facility_script(std::string_view source,
-                                   const std::vector<TemplateValue>& values);
+using shell::render_facility_script;
+using shell::render_script;
+using shell::template_error_text;
+using shell::TemplateError;
+using shell::TemplateErrorKind;
+using shell::TemplateValue;
 
 }  // namespace vc::services::bridge

@@ -15,7 +15,9 @@ constexpr std::string_view kJsonType = "application/json";
 constexpr std::string_view kBytesType = "application/octet-stream";
 constexpr std::string_view kTextType = "text/plain";
 constexpr uint16_t kStatusOk = 200;
+constexpr uint16_t kStatusForbidden = 403;
 constexpr uint16_t kStatusMethodNotAllowed = 405;
+constexpr uint16_t kStatusTooLarge = 413;
 constexpr uint16_t kStatusInternalError = 500;
 
 shell::Bytes to_bytes(std::string_view text) { return shell::Bytes(text.begin(), text.end()); }
@@ -68,6 +70,9 @@ std::string request_error_text(const RequestError& error) {
   const std::string bridge(shell::kBridgeName);
   switch (error.kind) {
     case RequestErrorKind::kMethodNotAllowed: return "only POST and OPTIONS are allowed";
+    case RequestErrorKind::kBodyTooLarge:
+      return "request body is larger than " + std::to_string(shell::kMaxSchemeRequestBody) +
+             " bytes";
     case RequestErrorKind::kNoWebView: return "failed to acquire webview reference";
     case RequestErrorKind::kUnknownContentType: return "unknown content type";
     case RequestErrorKind::kMissingInvokeKey: return "missing " + names.invoke_key_header + " header";
@@ -169,6 +174,7 @@ SchemeOutcome read_scheme_request(shell::SchemeRequest request,
     return response(kStatusOk, {{"access-control-allow-headers", "*"}}, {});
   }
   if (request.method != "POST") return error_response(error(RequestErrorKind::kMethodNotAllowed));
+  if (request.body_too_large) return error_response(error(RequestErrorKind::kBodyTooLarge));
   if (!view_label) return error_response(error(RequestErrorKind::kNoWebView));
   auto call = parse_call_request(std::move(request), *view_label);
   if (!call) return error_response(call.error());
@@ -176,12 +182,14 @@ SchemeOutcome read_scheme_request(shell::SchemeRequest request,
 }
 
 shell::SchemeResponse error_response(const RequestError& error) {
-  const uint16_t status = error.kind == RequestErrorKind::kMethodNotAllowed
-                              ? kStatusMethodNotAllowed
-                              : kStatusInternalError;
+  uint16_t status = kStatusInternalError;
+  if (error.kind == RequestErrorKind::kMethodNotAllowed) status = kStatusMethodNotAllowed;
+  if (error.kind == RequestErrorKind::kBodyTooLarge) status = kStatusTooLarge;
   return response(status, {{"content-type", std::string(kTextType)}},
                   to_bytes(request_error_text(error)));
 }
+
+shell::SchemeResponse dropped_call_response() { return response(kStatusForbidden, {}, {}); }
 
 shell::SchemeResponse answer_response(const shell::Answer& answer) {
   const std::string& kind_header = shell::bridge_names().response_header;

@@ -22,6 +22,7 @@ namespace vc::services::bridge {
 
 enum class RequestErrorKind {
   kMethodNotAllowed,           // neither POST nor OPTIONS (status 405)
+  kBodyTooLarge,               // the body exceeds shell::kMaxSchemeRequestBody (status 413)
   kNoWebView,                  // the web view that owns the handler is gone
   kUnknownContentType,         // Content-Type does not parse as a media type
   kMissingInvokeKey,           // no invoke-key header
@@ -56,12 +57,18 @@ web::Result<shell::CallRequest, RequestError> parse_call_request(shell::SchemeRe
 using SchemeOutcome = std::variant<shell::CallRequest, shell::SchemeResponse>;
 
 // The whole reading of one request: OPTIONS and other methods answered at once, then (for a POST)
-// the web view check (view_label is nullopt when the view is gone) and parse_call_request. Pure.
+// the body bound, the web view check (view_label is nullopt when the view is gone) and
+// parse_call_request. Pure.
 SchemeOutcome read_scheme_request(shell::SchemeRequest request,
                                   std::optional<std::string_view> view_label);
 
 // The response to a failed request: its status, "text/plain" and the error text.
 shell::SchemeResponse error_response(const RequestError& error);
+
+// The response to a call that dispatch dropped without an answer (an invoke key that does not
+// match): status 403 and nothing else a page could read, so the engine can finish the request
+// and free it while the call stays unanswered.
+shell::SchemeResponse dropped_call_response();
 
 // The response carrying a command's answer: status 200, the response-kind header "ok" or
 // "error", the content type of the body, the body (JSON text, the bytes, or the failure's JSON).

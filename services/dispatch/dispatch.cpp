@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "src/shell/bridge_names.h"
+#include "src/web/json_string_literal.h"
+
 
 namespace vc::services {
 namespace {
@@ -33,16 +34,14 @@ CommandName split_identifier(std::string_view identifier) {
   return name;
 }
 
-bool same_site(const web::Url& origin, const web::Url& address) {
-  return origin.scheme == address.scheme && origin.hostname() == address.hostname();
+// Same scheme, host and port: a loopback server on another port of the same name is another
+// origin.
+bool same_origin(const web::Url& origin, const web::Url& address) {
+  return origin.scheme == address.scheme && origin.hostname() == address.hostname() &&
+         origin.port == address.port;
 }
 
 }  // namespace
-
-std::vector<std::string> own_content_addresses() {
-  const std::string& host = shell::bridge_names().own_content_host;
-  return {"http://" + host, "https://" + host};
-}
 
 Dispatcher::Dispatcher(DispatchSettings settings, const context::PermissionTable& table,
                        const shell::FacilityRegistry& facilities)
@@ -54,7 +53,22 @@ Dispatcher::Dispatcher(DispatchSettings settings, const context::PermissionTable
 
 bool Dispatcher::is_local(const web::Url& origin) const {
   return std::any_of(local_addresses_.begin(), local_addresses_.end(),
-                     [&](const web::Url& address) { return same_site(origin, address); });
+                     [&](const web::Url& address) { return same_origin(origin, address); });
+}
+
+void Dispatcher::report_foreign_key(const shell::CallRequest& request) const {
+  // One line per page: a page that floods the bridge with foreign keys cannot flood the log too.
+  {
+    std::lock_guard lock(foreign_key_mutex_);
+    const std::pair<std::string, uint64_t> page{request.webview_label, request.document};
+    if (foreign_key_page_ == page) return;
+    foreign_key_page_ = page;
+  }
+  // The command is the page's text: quoted as a JSON string, it cannot break the line.
+  std::fprintf(stderr,
+               "dropped a call of %s: the invoke key did not match (further such calls from "
+               "this page are dropped without a line)\n",
+               web::json_string_literal(request.command).c_str());
 }
 
 void Dispatcher::dispatch(shell::CallRequest request, std::shared_ptr<shell::WebViewHandle> view,
@@ -62,8 +76,7 @@ void Dispatcher::dispatch(shell::CallRequest request, std::shared_ptr<shell::Web
   // 1. Only pages that received the bridge know the key. A mismatch is dropped without an answer;
   // the diagnostic names the command, never either key.
   if (request.invoke_key != settings_.invoke_key) {
-    std::fprintf(stderr, "dropped a call of %s: the invoke key did not match\n",
-                 request.command.c_str());
+    report_foreign_key(request);
     return;
   }
   // 2.-3. Local or remote, then the grants that admit this page and window.

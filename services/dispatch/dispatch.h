@@ -7,7 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/context/permission_table.h"
@@ -19,8 +22,10 @@ namespace vc::services {
 
 struct DispatchSettings {
   std::string invoke_key;  // the process's key; compared byte for byte
-  // Addresses whose pages are the application's own (local), e.g. "ipc://localhost" or
-  // "http://cove.localhost": an origin with the same scheme and host is local.
+  // Addresses whose pages are the application's own (local): an origin with the same scheme,
+  // host and port is local. Only addresses that nothing but the shell can serve belong here: on
+  // WebKitGTK the shell's own registered scheme ("ipc://localhost"). A network address never
+  // does, loopback names included: any local process can answer "http://cove.localhost:PORT".
   std::vector<std::string> local_addresses;
   // The command exempt from the permission check, answered by the channel facility.
   std::string channel_fetch_command;
@@ -43,14 +48,15 @@ class Dispatcher {
   bool is_local(const web::Url& origin) const;
 
  private:
+  // The diagnostic for a call with a foreign invoke key: once per page (web view and document).
+  void report_foreign_key(const shell::CallRequest& request) const;
+
   DispatchSettings settings_;
   std::vector<web::Url> local_addresses_;  // settings_.local_addresses, parsed once
   const context::PermissionTable& table_;
   const shell::FacilityRegistry& facilities_;
+  mutable std::mutex foreign_key_mutex_;
+  mutable std::optional<std::pair<std::string, uint64_t>> foreign_key_page_;
 };
-
-// The own-content addresses of the application (http and https under the bridge name's loopback
-// host), to which a platform adds the address forms of its custom schemes.
-std::vector<std::string> own_content_addresses();
 
 }  // namespace vc::services

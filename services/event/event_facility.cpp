@@ -31,27 +31,26 @@ web::Result<std::string, std::string> read_event_name(const shell::CallBody& bod
   return name;
 }
 
-// Creates the page's registry and its object for the name when missing, then the entry for the
-// id. The name goes inside single quotes as it is (valid names hold no quote, backslash or line
-// break); the id as text.
+// The page's registry entry for one listener (event_registration.js).
 std::string registration_script(const std::string& name, uint32_t id, const EventTarget& target,
-                                 uint32_t handler) {
-  const std::string registry = "'" + shell::bridge_names().event_registry + "'";
-  const std::string key = "'" + name + "'";
-  return "(function () {\n"
-         "  if (!Object.prototype.hasOwnProperty.call(window, " + registry + ")) {\n"
-         "    Object.defineProperty(window, " + registry + ", { value: Object.create(null) });\n"
-         "  }\n"
-         "  const registry = window[" + registry + "];\n"
-         "  if (!(" + key + " in registry)) {\n"
-         "    Object.defineProperty(registry, " + key + ", { value: Object.create(null) });\n"
-         "  }\n"
-         "  Object.defineProperty(registry[" + key + "], '" + std::to_string(id) + "', {\n"
-         "    value: { target: " + event_target_json(target).dump() + ", handlerId: " +
-         std::to_string(handler) + " },\n"
-         "    configurable: true,\n"
-         "  });\n"
-         "})()";
+                                uint32_t handler) {
+  return bridge::render_facility_script(
+      kEventRegistrationJs,
+      {{"event_registry", shell::bridge_names().event_registry},
+       {"event_name", name},
+       shell::TemplateValue::json("event_id", id),
+       shell::TemplateValue::json("target", event_target_json(target)),
+       shell::TemplateValue::json("handler", handler)});
+}
+
+// One event for the listeners ids of a page (event_delivery.js).
+std::string delivery_script(std::string_view name, const web::Json& payload,
+                            const std::vector<uint32_t>& ids) {
+  return bridge::render_facility_script(
+      kEventDeliveryJs, {{"event_dispatcher", shell::bridge_names().event_dispatcher},
+                         {"event_name", std::string(name)},
+                         shell::TemplateValue::json("payload", payload),
+                         shell::TemplateValue::json("ids", ids)});
 }
 
 // Whether target names the window labelled window.
@@ -221,10 +220,6 @@ void EventFacility::emit_window_event(const std::string& label, std::string_view
 
 void EventFacility::raise(std::string_view name, const web::Json& payload, const Reaches& reaches) {
   if (!app_) return;
-  // Text from outside (a file name, an address) need not be UTF-8, and dump() would throw on it
-  // inside a GLib callback; such bytes become U+FFFD instead.
-  const std::string payload_json =
-      payload.dump(-1, ' ', false, web::Json::error_handler_t::replace);
   for (const auto& view : app_->webviews()) {
     std::vector<uint32_t> ids;
     {
@@ -238,11 +233,9 @@ void EventFacility::raise(std::string_view name, const web::Json& payload, const
       }
     }
     if (ids.empty()) continue;
-    view->evaluate_script("(function () { const fn = window['" +
-                              shell::bridge_names().event_dispatcher + "']; fn && fn({event: '" +
-                              std::string(name) + "', payload: " + payload_json + "}, " +
-                              web::Json(ids).dump() + ") })()",
-                          "event-delivery.js");
+    // Text from outside (a file name, an address) need not be UTF-8; the renderer writes such
+    // bytes as U+FFFD rather than throwing inside a GLib callback.
+    view->evaluate_script(delivery_script(name, payload, ids), "event-delivery.js");
   }
 }
 

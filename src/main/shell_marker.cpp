@@ -1,15 +1,11 @@
 #include "src/main/shell_marker.h"
 
-#include <nlohmann/json.hpp>
+#include "src/web/json_string_literal.h"
 
 namespace vc::app {
 
 std::string shell_marker_script(std::string_view version) {
-  // NOTE: ensure_ascii turns every non-ASCII character into a \u escape; the replace handler
-  // keeps dump() from throwing on invalid UTF-8 (a semantic version is ASCII anyway).
-  std::string literal = nlohmann::json(std::string(version))
-                            .dump(-1, ' ', /*ensure_ascii=*/true,
-                                  nlohmann::json::error_handler_t::replace);
+  const std::string literal = web::json_string_literal(version);
   std::string script;
   script.reserve(kShellMarkerPrefix.size() + literal.size() + kShellMarkerSuffix.size());
   script += kShellMarkerPrefix;

@@ -31,8 +31,9 @@ std::unique_ptr<shell::CommandBridge> make_command_bridge(
     std::shared_ptr<services::bridge::ChannelStore> channels) {
   services::DispatchSettings settings;
   settings.invoke_key = invoke_key;
-  settings.local_addresses = services::own_content_addresses();
-  settings.local_addresses.push_back(app.custom_scheme_address(shell::kIpcScheme));
+  // Local content is only what the shell itself serves: its custom scheme. The application embeds
+  // no assets, so no page is local today.
+  settings.local_addresses = {app.custom_scheme_address(shell::kIpcScheme)};
   settings.channel_fetch_command = shell::bridge_names().channel_fetch_command;
   settings.run_async = [&app](std::function<void()> task) { app.run_async(std::move(task)); };
   auto dispatcher = std::make_shared<services::Dispatcher>(

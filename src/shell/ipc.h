@@ -76,12 +76,19 @@ class Answer {
 // Delivers one answer. Call it at most once, from any thread.
 using Responder = std::function<void(Answer)>;
 
+// The largest custom-scheme request body a backend reads: 64 MiB. A larger body is refused from
+// its Content-Length header when the request has one, otherwise once one byte past the bound has
+// been read; the rest is never copied into the shell.
+inline constexpr size_t kMaxSchemeRequestBody = size_t{64} * 1024 * 1024;
+
 // A request the page made to the custom scheme, as the web view reported it.
 struct SchemeRequest {
   std::string method;  // e.g. "POST"
   std::string uri;     // the full address, e.g. "ipc://localhost/plugin%3Aevent%7Clisten"
   HeaderList headers;  // including "Origin" as the engine added it
   Bytes body;
+  // The body was larger than kMaxSchemeRequestBody; body is then empty.
+  bool body_too_large = false;
 };
 
 struct SchemeResponse {

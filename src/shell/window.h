@@ -138,8 +138,9 @@ class WebViewHandle {
   virtual void request_focus() = 0;
   // How many top-level documents the view has committed so far (see
   // WindowOptions::on_document_committed). Any thread; it changes on the UI thread, before the
-  // facilities hear of the new document.
-  virtual uint64_t document_serial() const { return 0; }
+  // facilities hear of the new document. Every backend must count: a command that finishes after
+  // its page has gone compares the serial it was called with against this one.
+  virtual uint64_t document_serial() const = 0;
 };
 
 }  // namespace vc::shell

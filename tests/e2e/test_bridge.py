@@ -4,9 +4,13 @@ key, host messages, the fall-back to host messages when the page blocks the sche
 calls in flight. The scenario pages (site/app/bridge*.html) drive the bridge and report."""
 
 import json
+import pathlib
+import threading
+import time
 
 import pytest
 
+from harness import fixture_server
 from harness.site import kind
 
 GRANTED = ["plugin:event|listen", "plugin:event|unlisten", "plugin:window|set_focus",
@@ -85,11 +89,20 @@ def test_app_page_calls_over_the_ipc_scheme(shell, site, tmp_path):
         "options": {"status": 200, "kind": None, "type": None, "body": ""},
     }
 
-    # A forged key gets no answer at all, and one diagnostic line that holds neither key.
-    assert seen["forged"] == {"pending": True}
+    # A forged key gets no answer: the request is finished with an empty 403 (so the engine
+    # frees it) that carries no response kind and no key; 301 such calls from the page give one
+    # diagnostic line, which holds neither key.
+    dropped = {"status": 403, "kind": None, "body": ""}
+    assert {k: seen["forged"].get(k) for k in dropped} == dropped
+    assert seen["forgedBurst"] == ['403 null ""']
     diagnostics = [line for line in stderr_path.read_text().splitlines() if "invoke key" in line]
     assert len(diagnostics) == 1
     assert key not in diagnostics[0] and "forged-key" not in diagnostics[0]
+
+    # The body bound: 64 MiB reaches the command, one byte more is refused with its own text.
+    assert seen["atLimit"] == answered("error", "missing channel id header")
+    assert seen["overLimit"] == {"status": 413, "kind": None, "type": "text/plain",
+                                 "body": "request body is larger than 67108864 bytes"}
 
     # A host message without "cmd": a console error in the page, no answer.
     assert len(seen["noCmd"]) == 1 and seen["noCmd"][0].startswith("missing field `cmd` at line 1 ")
@@ -99,12 +112,54 @@ def test_app_page_calls_over_the_ipc_scheme(shell, site, tmp_path):
 
 
 @pytest.mark.parametrize("origin", ["https://www.elsewhere.test", "https://other.vellumcove.com",
-                                    "http://www.vellumcove.com"],
-                         ids=["other-host", "other-subdomain", "plain-http"])
+                                    "http://www.vellumcove.com", "http://cove.localhost"],
+                         ids=["other-host", "other-subdomain", "plain-http", "loopback-name"])
 def test_pages_outside_the_granted_origins_are_refused_every_command(shell, site, origin):
     seen = run_scenario(shell, site, f"{origin}/app/bridge?foreign", "bridge-foreign")
     assert seen["href"].startswith(origin + "/")
+    # Over both transports: the ipc scheme and host messages.
     assert seen["refusals"] == {command: refusal(command) for command in GRANTED}
+    assert seen["messageRefusals"] == {command: refusal(command) for command in GRANTED}
+
+
+@pytest.fixture
+def other_loopback_server():
+    """Another local web server on a port of its own, serving the same site: what any local
+    process could run. Yields (port, report store)."""
+
+    class Handler(fixture_server.FixtureHandler):
+        store = fixture_server.ReportStore()
+        requests = []
+        scenario = [""]
+        site = str(pathlib.Path(__file__).parent / "site")
+
+    server = fixture_server.PlainServer(("127.0.0.1", 0), Handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield server.server_address[1], Handler.store
+    server.shutdown()
+    server.server_close()
+    thread.join()
+
+
+def test_a_loopback_server_on_another_port_is_refused_every_command(shell, site,
+                                                                    other_loopback_server):
+    port, store = other_loopback_server
+    origin = f"http://cove.localhost:{port}"
+    site.set_scenario(f"{origin}/app/bridge?foreign")
+    shell()
+    deadline = time.monotonic() + 90
+    reports = []
+    while not reports and time.monotonic() < deadline:
+        reports = [r["body"] for r in store.since(0, 5.0)
+                   if isinstance(r["body"], dict)
+                   and r["body"].get("kind") in ("bridge-foreign", "bridge-failed")]
+    assert reports, "the page on the other port never reported"
+    seen = reports[0]
+    assert seen["kind"] == "bridge-foreign", seen
+    assert seen["href"].startswith(origin + "/")
+    assert seen["refusals"] == {command: refusal(command) for command in GRANTED}
+    assert seen["messageRefusals"] == {command: refusal(command) for command in GRANTED}
 
 
 def test_a_page_that_blocks_the_scheme_falls_back_to_host_messages(shell, site):

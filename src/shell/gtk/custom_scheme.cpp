@@ -2,6 +2,9 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/ui_thread.h"
 
@@ -29,20 +32,38 @@ HeaderList request_headers(WebKitURISchemeRequest* request) {
   return headers;
 }
 
-// The whole request body. The engine hands it over as an in-memory stream, so reading it on the
-// UI thread does not wait on the network.
-Bytes request_body(WebKitURISchemeRequest* request) {
-  Bytes body;
+// The declared length of the body, when the request has a Content-Length header that parses.
+std::optional<unsigned long long> declared_length(const HeaderList& headers) {
+  const std::string* value = find_header(headers, "Content-Length");
+  if (!value || value->empty() || value->find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::strtoull(value->c_str(), nullptr, 10);  // saturates at ULLONG_MAX
+}
+
+// The request body, up to kMaxSchemeRequestBody bytes. The engine hands it over as an in-memory
+// stream, so reading it on the UI thread does not wait on the network. A body that is declared
+// or found to be larger is not kept: converted.body_too_large is set instead.
+void read_request_body(WebKitURISchemeRequest* request, SchemeRequest& converted) {
+  if (auto length = declared_length(converted.headers); length && *length > kMaxSchemeRequestBody) {
+    converted.body_too_large = true;
+    return;
+  }
   // (transfer full); NULL when the request has no body.
   g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
+  if (!stream) return;
+  Bytes& body = converted.body;
   uint8_t chunk[16384];
   for (;;) {
     gssize read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
     if (read <= 0) break;  // end of the body, or a read error: what arrived is the body
+    if (body.size() + static_cast<size_t>(read) > kMaxSchemeRequestBody) {
+      converted.body_too_large = true;
+      Bytes().swap(body);
+      return;
+    }
     body.insert(body.end(), chunk, chunk + read);
   }
-  return body;
 }
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
@@ -77,8 +98,15 @@ class PendingRequest {
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
   ~PendingRequest() {
-    // Never answered (a dropped call): let go of the request on the UI thread.
-    if (request_) post_to_ui([request = std::move(request_)] {});
+    // Never answered: finish the request with an error on the UI thread, so the engine lets go
+    // of it (and of its body) instead of keeping it until the page leaves.
+    if (request_) {
+      post_to_ui([request = std::move(request_)] {
+        g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED,
+                                                      "the request was not answered");
+        webkit_uri_scheme_request_finish_error(request.get(), error);
+      });
+    }
   }
 
   void respond(SchemeResponse response) {
@@ -98,7 +126,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) noexcept 
   converted.method = method ? method : "GET";
   converted.uri = webkit_uri_scheme_request_get_uri(request);
   converted.headers = request_headers(request);
-  converted.body = request_body(request);
+  read_request_body(request, converted);
   // (transfer none): the view that made the request.
   std::shared_ptr<WebViewHandle> view =
       registration->find_view(webkit_uri_scheme_request_get_web_view(request));

@@ -1,42 +1,18 @@
 #include "src/shell/gtk/host_messages.h"
 
 #include <optional>
+#include <string_view>
+
+#include "src/shell/gtk/embedded_host_message_scripts.h"
+#include "src/shell/page_script_template.h"
 
 namespace vc::shell::gtk {
 namespace {
 
-// Names private to this backend. The two macros are spliced into the scripts below.
-#define VC_RELAY_HANDLER "vellumcoveRelay"
-#define VC_HOST_MESSAGE_EVENT "vellumcove-host-message"
+// Names private to this backend.
 constexpr const char* kRelayWorld = "vellumcove-relay";
-constexpr const char* kHandlerName = VC_RELAY_HANDLER;
-constexpr const char* kReceivedSignal = "script-message-received::" VC_RELAY_HANDLER;
-
-// Page world: the frozen `ipc` object. It keeps its own references to what it uses, so page
-// scripts that later replace dispatchEvent or CustomEvent do not change what it sends.
-constexpr const char* kIpcScript = R"js((function () {
-  const dispatch = EventTarget.prototype.dispatchEvent;
-  const Event = CustomEvent;
-  const target = document;
-  const ipc = Object.freeze({
-    postMessage: function postMessage(message) {
-      dispatch.call(target, new Event(")js" VC_HOST_MESSAGE_EVENT R"js(", { detail: String(message) }));
-    },
-  });
-  Object.defineProperty(window, "ipc", { value: ipc, writable: false, enumerable: false, configurable: false });
-})();)js";
-
-// Isolated world: reads the message and the document's address and posts both to the shell.
-constexpr const char* kRelayScript = R"js((function () {
-  const handler = window.webkit.messageHandlers.)js" VC_RELAY_HANDLER R"js(;
-  document.addEventListener(")js" VC_HOST_MESSAGE_EVENT R"js(", function (event) {
-    event.stopImmediatePropagation();
-    if (typeof event.detail === "string") handler.postMessage([event.detail, location.href]);
-  }, true);
-})();)js";
-
-#undef VC_HOST_MESSAGE_EVENT
-#undef VC_RELAY_HANDLER
+constexpr const char* kHandlerName = "vellumcoveRelay";
+constexpr std::string_view kHostMessageEvent = "vellumcove-host-message";
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                        gpointer channel) noexcept {
@@ -71,12 +47,22 @@ std::optional<std::string> string_at(JSCValue* array, guint index) {
 HostMessageChannel::HostMessageChannel(WebKitUserContentManager* content, OnMessage on_message)
     : content_(GObjectRef<WebKitUserContentManager>::retain(content)), on_message_(std::move(on_message)) {
   // Connected before the handler is registered, so no message can arrive unheard.
-  received_ = SignalConnection(content_.get(), kReceivedSignal,
+  const std::string received_signal = std::string("script-message-received::") + kHandlerName;
+  received_ = SignalConnection(content_.get(), received_signal.c_str(),
                                G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_.get(),
                                                                         kHandlerName, kRelayWorld);
-  add_script(content_.get(), kIpcScript, nullptr);
-  add_script(content_.get(), kRelayScript, kRelayWorld);
+  add_script(content_.get(),
+             render_facility_script(kHostMessageIpcJs,
+                                    {{"host_message_event", std::string(kHostMessageEvent)}})
+                 .c_str(),
+             nullptr);
+  add_script(content_.get(),
+             render_facility_script(kHostMessageRelayJs,
+                                    {{"relay_handler", kHandlerName},
+                                     {"host_message_event", std::string(kHostMessageEvent)}})
+                 .c_str(),
+             kRelayWorld);
 }
 
 HostMessageChannel::~HostMessageChannel() {

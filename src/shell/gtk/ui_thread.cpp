@@ -22,6 +22,11 @@ UiQueue& queue() {
   return instance;
 }
 
+// How many items of the batch being drained still wait behind the one that runs. UI thread only.
+// While it is not zero, work that would run at once must queue instead, or it would overtake
+// work posted before it.
+size_t batch_waiting = 0;
+
 gboolean on_idle(gpointer) noexcept {
   std::deque<std::function<void()>> batch;
   {
@@ -29,7 +34,14 @@ gboolean on_idle(gpointer) noexcept {
     batch.swap(queue().pending);
     queue().idle_scheduled = false;
   }
-  for (auto& work : batch) work();
+  // A nested main loop (a modal dialog inside a work item) drains its own batch; the outer batch's
+  // count comes back when it returns.
+  const size_t outer_waiting = batch_waiting;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    batch_waiting = batch.size() - i - 1;
+    batch[i]();
+  }
+  batch_waiting = outer_waiting;
   return G_SOURCE_REMOVE;
 }
 
@@ -46,7 +58,7 @@ void post_to_ui(std::function<void()> work) {
 }
 
 void run_on_ui(std::function<void()> work) {
-  if (g_main_context_is_owner(g_main_context_default())) {
+  if (g_main_context_is_owner(g_main_context_default()) && batch_waiting == 0) {
     bool queue_empty = false;
     {
       std::lock_guard lock(queue().mutex);

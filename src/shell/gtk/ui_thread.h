@@ -10,8 +10,9 @@ namespace vc::shell::gtk {
 // not hold raw pointers to GObjects: capture a WeakObjectRef and do nothing if it is gone.
 void post_to_ui(std::function<void()> work);
 
-// Runs work now when called on the UI thread with nothing posted still waiting (so it cannot
-// overtake earlier posted work); otherwise posts it like post_to_ui. Saves a main-loop turn for
+// Runs work now when called on the UI thread with nothing posted still waiting, neither queued nor
+// behind the current item of a batch being drained (so it cannot overtake earlier posted work);
+// otherwise posts it like post_to_ui. Saves a main-loop turn for
 // work that starts on the UI thread, such as the answer to a synchronous call.
 void run_on_ui(std::function<void()> work);
 

@@ -32,6 +32,7 @@ class RecordingWebView : public shell::WebViewHandle {
     scripts_.emplace_back(std::move(script), std::move(source_uri));
   }
   void request_focus() override {}
+  uint64_t document_serial() const override { return 1; }  // one page for the test's life
   std::vector<std::pair<std::string, std::string>> scripts() {
     std::lock_guard lock(mutex_);
     return scripts_;
@@ -108,15 +109,21 @@ TEST_F(BridgeTest, SchemeRequestsThatDoNotParseAreAnsweredWithoutDispatch) {
     const char* method;
     uint16_t status;
     std::string body;
+    bool body_too_large = false;
   };
   const Row rows[] = {
       {"gone_view", nullptr, "POST", 500, "failed to acquire webview reference"},
       {"options", view_, "OPTIONS", 200, ""},
       {"delete", view_, "DELETE", 405, "only POST and OPTIONS are allowed"},
+      // The backend refused to read a body over the bound: refused before anything else.
+      {"body_too_large", view_, "POST", 413, "request body is larger than 67108864 bytes", true},
+      {"body_too_large_gone_view", nullptr, "POST", 413,
+       "request body is larger than 67108864 bytes", true},
   };
   for (const Row& row : rows) {
     SchemeRequest request = post("c");
     request.method = row.method;
+    request.body_too_large = row.body_too_large;
     std::optional<SchemeResponse> response;
     bridge_.handle_scheme_request(row.view, request,
                                   [&](SchemeResponse r) { response = std::move(r); });
@@ -125,6 +132,38 @@ TEST_F(BridgeTest, SchemeRequestsThatDoNotParseAreAnsweredWithoutDispatch) {
     EXPECT_EQ(std::string(response->body.begin(), response->body.end()), row.body) << row.name;
   }
   EXPECT_TRUE(dispatch_.calls.empty());
+}
+
+TEST_F(BridgeTest, ACallThatDispatchDropsIsFinishedWithAnEmptyForbidden) {
+  std::vector<SchemeResponse> responses;
+  bridge_.handle_scheme_request(view_, post("plugin%3Aevent%7Clisten"),
+                                [&](SchemeResponse r) { responses.push_back(std::move(r)); });
+  ASSERT_EQ(dispatch_.calls.size(), 1u);
+  EXPECT_TRUE(responses.empty());
+  // Dispatch lets go of the responder without answering (a foreign invoke key), from a worker.
+  std::thread([&] { dispatch_.responders.clear(); }).join();
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].status, 403);
+  EXPECT_TRUE(responses[0].body.empty());
+  for (const auto& [name, value] : responses[0].headers) {
+    EXPECT_NE(name, "Cove-Response");
+    EXPECT_NE(name, "content-type");
+    EXPECT_THAT(value, ::testing::Not(HasSubstr("k3y")));
+  }
+}
+
+TEST_F(BridgeTest, AnAnsweredCallIsNotFinishedAgainWhenItsResponderGoes) {
+  std::vector<SchemeResponse> responses;
+  bridge_.handle_scheme_request(view_, post("plugin%3Aevent%7Clisten"),
+                                [&](SchemeResponse r) { responses.push_back(std::move(r)); });
+  shell::Responder copy = dispatch_.responders[0];
+  copy(Answer::null());
+  dispatch_.responders[0](Answer::json("1"));  // a second answer is ignored
+  dispatch_.responders.clear();
+  copy = nullptr;
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].status, 200);
+  EXPECT_EQ(std::string(responses[0].body.begin(), responses[0].body.end()), "null");
 }
 
 TEST_F(BridgeTest, HostMessageIsDispatchedAndAnsweredByAScript) {

@@ -84,8 +84,7 @@ Outcome call(const shell::FacilityRegistry& facilities, std::string command, std
   Outcome outcome;
   DispatchSettings settings;
   settings.invoke_key = kKey;
-  settings.local_addresses = own_content_addresses();
-  settings.local_addresses.push_back("ipc://localhost");
+  settings.local_addresses = {"ipc://localhost"};
   settings.channel_fetch_command = shell::bridge_names().channel_fetch_command;
   // Runs the task at once, counting it: the test sees which commands went to the pool.
   settings.run_async = [&outcome](std::function<void()> task) {
@@ -128,8 +127,13 @@ const DispatchCase kCases[] = {
      R"("Command plugin:event|listen not allowed by ACL")", true, 0},
     {"application_command_remote", "do_something", "https://www.vellumcove.com/app", "main",
      R"("Command do_something not allowed by ACL")", true, 0},
-    {"application_command_local", "do_something", "http://cove.localhost/", "main",
+    {"application_command_local", "do_something", "ipc://localhost/", "main",
      R"("Command do_something not found")", true, 0},
+    // A loopback name is a network address that any local process can serve: remote.
+    {"application_command_from_loopback_name", "do_something", "http://cove.localhost/", "main",
+     R"("Command do_something not allowed by ACL")", true, 0},
+    {"local_scheme_on_another_port", "plugin:window|set_focus", "ipc://localhost:8123/", "main",
+     R"("Command plugin:window|set_focus not allowed by ACL")", true, 0},
     {"channel_fetch_exempt_from_any_origin", "plugin:cove-channel|fetch",
      "https://www.elsewhere.test/", "other", R"("cove-channel|fetch")", false, 0},
     {"granted_command_its_facility_lacks", "plugin:oauth|start", "https://www.vellumcove.com/app",
@@ -153,14 +157,17 @@ TEST_P(DispatchTest, AnswersOnce) {
 INSTANTIATE_TEST_SUITE_P(Table, DispatchTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DispatchTest, EveryGrantedCommandIsRefusedOutsideTheProductsHttpsOrigins) {
+TEST(DispatchTest, EveryGrantedCommandIsRefusedOutsideTheProductsHttpsOriginsLoopbackIncluded) {
   auto facilities = registry();
   for (const char* command :
        {"plugin:event|listen", "plugin:event|unlisten", "plugin:window|set_focus",
         "plugin:opener|open_url", "plugin:oauth|start", "plugin:oauth|cancel"}) {
     for (const char* origin : {"https://other.vellumcove.com/", "http://www.vellumcove.com/app",
                                "http://vellumcove.com/", "https://www.elsewhere.test/app",
-                               "https://www.vellumcove.com.elsewhere.test/"}) {
+                               "https://www.vellumcove.com.elsewhere.test/",
+                               "http://cove.localhost/", "https://cove.localhost/",
+                               "http://cove.localhost:8123/", "http://localhost/",
+                               "http://127.0.0.1:8123/"}) {
       SCOPED_TRACE(std::string(command) + " from " + origin);
       Outcome outcome = call(facilities, command, origin);
       ASSERT_EQ(outcome.answers.size(), 1u);
@@ -182,6 +189,34 @@ TEST(DispatchTest, FacilityReceivesTheMatchedGrants) {
   call(facilities, "plugin:event|listen", "https://www.vellumcove.com/app");
   // One grant per product origin admits the www host; the local-page grant does not.
   EXPECT_EQ(static_cast<RecordingFacility*>(facilities.find("event"))->grants_seen, 1u);
+}
+
+TEST(DispatchTest, ForeignInvokeKeysGetOneLinePerPage) {
+  auto facilities = registry();
+  DispatchSettings settings;
+  settings.invoke_key = kKey;
+  settings.run_async = [](std::function<void()> task) { task(); };
+  Dispatcher dispatcher(std::move(settings), table(), facilities);
+  int answers = 0;
+  auto send = [&](std::string label, uint64_t document, std::string command) {
+    shell::CallRequest request;
+    request.command = std::move(command);
+    request.origin = web::parse_url("https://www.vellumcove.com/app").value();
+    request.body = web::Json::object();
+    request.invoke_key = "forged";
+    request.window_label = request.webview_label = std::move(label);
+    request.document = document;
+    dispatcher.dispatch(std::move(request), nullptr, [&answers](shell::Answer) { ++answers; });
+  };
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 500; ++i) send("main", 1, "plugin:event|listen");
+  send("main", 2, "plugin:event|listen\nforged line");  // the page reloaded: one more line
+  for (int i = 0; i < 500; ++i) send("main", 2, "plugin:event|listen");
+  std::string diagnostic = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answers, 0);
+  EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 2) << diagnostic;
+  // The page's text is quoted: a line break in it cannot start a line of its own.
+  EXPECT_THAT(diagnostic, HasSubstr(R"("plugin:event|listen\nforged line")"));
 }
 
 TEST(DispatchTest, ForeignInvokeKeyIsDroppedWithOneLineThatHoldsNoKey) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,8 +61,10 @@ class PageView : public shell::WebViewHandle {
     EXPECT_TRUE(run) << source_uri << ": " << (run ? "" : run.error());
   }
   void request_focus() override { ++focus_requests; }
+  uint64_t document_serial() const override { return serial_; }
 
   void new_document() {
+    ++serial_;
     g_clear_object(&page_);
     page_ = jsc_context_new();  // transfer full
     ASSERT_TRUE(evaluate_json(page_, kPlatform));
@@ -84,6 +87,7 @@ class PageView : public shell::WebViewHandle {
  private:
   std::string label_;
   std::vector<std::string> document_scripts_;
+  uint64_t serial_ = 0;
   JSCContext* page_ = nullptr;
 };
 
@@ -133,8 +137,11 @@ class EventFacilityTest : public ::testing::Test {
   PageView& view(size_t i = 0) { return *(*views_)[i]; }
   const shell::WindowOptions& options(size_t i = 0) { return record_->windows[i]; }
 
-  // Runs command of facility as if dispatch had admitted it from view i; the answer.
-  Answer call(shell::Facility* facility, std::string command, web::Json body, size_t i = 0) {
+  // Runs command of facility as if dispatch had admitted it from view i; the answer. With
+  // page_left_first, view i commits a new document after the call arrived and before the command
+  // runs (the page that asked is gone by then).
+  Answer call(shell::Facility* facility, std::string command, web::Json body, size_t i = 0,
+              bool page_left_first = false) {
     std::optional<Answer> answer;
     shell::Invocation invocation;
     invocation.command = command;
@@ -142,8 +149,13 @@ class EventFacilityTest : public ::testing::Test {
     invocation.request.origin = web::parse_url("https://www.vellumcove.com/app").value();
     invocation.request.body = std::move(body);
     invocation.request.window_label = invocation.request.webview_label = view(i).label();
+    invocation.request.document = view(i).document_serial();
     invocation.webview = (*views_)[i];
     invocation.respond = [&answer](Answer a) { answer = std::move(a); };
+    if (page_left_first) {
+      view(i).new_document();
+      options(i).on_document_committed();
+    }
     facility->run_command(std::move(invocation));
     EXPECT_TRUE(answer.has_value()) << command << " was not answered";
     return answer.value_or(Answer::error("no answer"));
@@ -384,6 +396,23 @@ TEST_F(EventFacilityTest, ANewDocumentDropsItsViewsListenersOnly) {
   events_->broadcast("cove://focus", nullptr);
   EXPECT_EQ(got(1), web::Json::parse("[[\"elsewhere\", \"cove://focus\", null, " +
                                      std::to_string(second_page) + "]]"));
+}
+
+TEST_F(EventFacilityTest, AListenWhosePageLeftBeforeItRanRegistersNothing) {
+  const std::string name = "oauth://url";
+  const web::Json handler = view(0).eval("handler('gone')");
+  Answer late = call(events_, "listen",
+                     {{"event", name}, {"target", {{"kind", "Any"}}}, {"handler", handler}}, 0,
+                     /*page_left_first=*/true);
+  EXPECT_EQ(late.kind(), Answer::Kind::kJson) << late.json_text();
+  view(0).sources.clear();
+  events_->broadcast(name, "https://gone.test/");
+  EXPECT_EQ(std::count(view(0).sources.begin(), view(0).sources.end(), "event-delivery.js"), 0);
+  // The same listen from the page that is there now is registered and delivered.
+  const uint32_t id = listen("here", name, {{"kind", "Any"}});
+  events_->broadcast(name, "https://here.test/");
+  EXPECT_EQ(got(), web::Json::parse(R"([["here", "oauth://url", "https://here.test/", )" +
+                                    std::to_string(id) + "]]"));
 }
 
 TEST_F(EventFacilityTest, UnregisterListenerDropsTheFunctionAndKeepsTheEntry) {

@@ -46,6 +46,7 @@ class FakeWebViewHandle : public WebViewHandle {
   const std::string& label() const override { return label_; }
   void evaluate_script(std::string, std::string) override {}
   void request_focus() override {}
+  uint64_t document_serial() const override { return 0; }  // the fake never loads a document
 
  private:
   std::string label_;

@@ -1,24 +1,27 @@
-#include "services/bridge/page_script_template.h"
+#include "src/shell/page_script_template.h"
 
 #include "src/shell/os_services.h"
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "src/web/json_string_literal.h"
 
-namespace vc::services::bridge {
+namespace vc::shell {
 namespace {
 
 constexpr std::string_view kClose = "}}\"";
 
 bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
 
-std::string js_string_literal(const std::string& value) {
-  return nlohmann::json(value).dump(-1, ' ', /*ensure_ascii=*/true,
-                                    nlohmann::json::error_handler_t::replace);
-}
-
 }  // namespace
+
+TemplateValue TemplateValue::json(std::string_view name, const web::Json& value) {
+  // ASCII only: U+2028 and U+2029 inside a string cannot end a line in the script; text that is
+  // not UTF-8 becomes U+FFFD instead of throwing.
+  return TemplateValue{name, value.dump(-1, ' ', /*ensure_ascii=*/true,
+                                        web::Json::error_handler_t::replace),
+                       /*is_json=*/true};
+}
 
 std::string template_error_text(const TemplateError& error) {
   switch (error.kind) {
@@ -60,7 +63,7 @@ web::Result<std::string, TemplateError> render_script(std::string_view source,
     }
     used[static_cast<size_t>(value - values.begin())] = true;
     out.append(source.substr(at, start - at));
-    out += js_string_literal(value->value);
+    out += value->is_json ? value->value : web::json_string_literal(value->value);
     at = end + kClose.size();
   }
   out.append(source.substr(at));
@@ -75,8 +78,8 @@ web::Result<std::string, TemplateError> render_script(std::string_view source,
 std::string render_facility_script(std::string_view source,
                                    const std::vector<TemplateValue>& values) {
   auto rendered = render_script(source, values);
-  if (!rendered) shell::fatal(template_error_text(rendered.error()));
+  if (!rendered) fatal(template_error_text(rendered.error()));
   return std::move(rendered).value();
 }
 
-}  // namespace vc::services::bridge
+}  // namespace vc::shell
