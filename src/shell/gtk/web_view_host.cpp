@@ -1,5 +1,6 @@
 #include "src/shell/gtk/web_view_host.h"
 
+#include "src/shell/gtk/script_batch.h"
 #include "src/shell/gtk/ui_thread.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/gtk/window_icon.h"
@@ -51,7 +52,10 @@ class GtkWebViewHandle : public WebViewHandle {
  public:
   GtkWebViewHandle(std::string label, WeakObjectRef view,
                    std::shared_ptr<const std::atomic<uint64_t>> documents)
-      : label_(std::move(label)), view_(std::move(view)), documents_(std::move(documents)) {}
+      : label_(std::move(label)),
+        view_(std::move(view)),
+        documents_(std::move(documents)),
+        scripts_(view_) {}
 
   uint64_t document_serial() const override { return documents_->load(); }
 
@@ -67,19 +71,14 @@ class GtkWebViewHandle : public WebViewHandle {
   }
 
   void evaluate_script(std::string script, std::string source_uri) override {
-    run_on_ui([view = view_, script = std::move(script), source_uri = std::move(source_uri)] {
-      auto web_view = view.lock<WebKitWebView>();
-      if (!web_view) return;
-      webkit_web_view_evaluate_javascript(web_view.get(), script.data(),
-                                          static_cast<gssize>(script.size()), nullptr,
-                                          source_uri.c_str(), nullptr, nullptr, nullptr);
-    });
+    scripts_.add(std::move(script), std::move(source_uri));
   }
 
  private:
   std::string label_;
   WeakObjectRef view_;
   std::shared_ptr<const std::atomic<uint64_t>> documents_;
+  ScriptBatch scripts_;  // every evaluation asked for in one main-loop turn, as one
 };
 
 }  // namespace
