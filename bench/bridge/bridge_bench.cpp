@@ -661,6 +661,13 @@ bool print_figures(const BenchRun& run) {
                 static_cast<unsigned long long>(traffic.scheme_requests),
                 static_cast<unsigned long long>(traffic.host_messages), handler_microseconds,
                 count(floor_answers.at("expected")), wrong_floor);
+    // The page's synchronous share of starting a call, per kind of call.
+    for (const auto& [kind, sent] : report.results.at("sending").items()) {
+      const double sent_calls = sent.at("calls").get<double>();
+      if (sent_calls <= 0) continue;
+      std::printf("    page side, starting a %s call: %.1f us per call\n", kind.c_str(),
+                  1000.0 * sent.at("milliseconds").get<double>() / sent_calls);
+    }
     if (!answers.at("first").is_null()) {
       std::printf("    first answer: %s\n", answers.at("first").dump().c_str());
     }

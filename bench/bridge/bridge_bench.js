@@ -127,10 +127,25 @@
     return performance.now() - start;
   }
 
+  // The page's own share of a call: the synchronous part of starting it (for the bridge: the
+  // callbacks, encoding and handing the message to the transport), timed for every call.
+  const sending = {};
+
+  function timedSend(kind, call) {
+    sending[kind] = { milliseconds: 0, calls: 0 };
+    return () => {
+      const start = performance.now();
+      const answered = call();
+      sending[kind].milliseconds += performance.now() - start;
+      sending[kind].calls += 1;
+      return answered;
+    };
+  }
+
   const kinds = {
-    bridge: bridgeCall,
-    "floor-scheme": floorSchemeCall,
-    "floor-message": floorMessageCall,
+    bridge: timedSend("bridge", bridgeCall),
+    "floor-scheme": timedSend("floor-scheme", floorSchemeCall),
+    "floor-message": timedSend("floor-message", floorMessageCall),
   };
   const kindsOfPage = page === "request" ? ["bridge", "floor-scheme"] : ["bridge", "floor-message"];
   const modes = {
@@ -223,7 +238,7 @@
       }
     }
     if (page === "request" && events > 1) await measureEvents(samples);
-    report({ kind: "results", page, samples, answers, floorAnswers, deliveries,
+    report({ kind: "results", page, samples, answers, floorAnswers, deliveries, sending,
              pendingFloorMessages: pendingFloorMessages.size });
   }
 
