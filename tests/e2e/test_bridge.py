@@ -172,3 +172,5 @@ def test_a_page_that_blocks_the_scheme_falls_back_to_host_messages(shell, site):
     assert seen["warnings"] == 1
     assert seen["blocked"] == [True, True]
     assert seen["headers"][1] == {"Cove-Channel-Id": "5"}
+    # Answers evaluated together still reach their own calls, past page callbacks that throw.
+    assert seen["many"] == [True] * 100
