@@ -668,6 +668,10 @@ bool print_figures(const BenchRun& run) {
       std::printf("    page side, starting a %s call: %.1f us per call\n", kind.c_str(),
                   1000.0 * sent.at("milliseconds").get<double>() / sent_calls);
     }
+    for (const auto& [stage, microseconds] : report.results.at("stages").items()) {
+      std::printf("    page side, stage \"%s\" alone: %.1f us\n", stage.c_str(),
+                  microseconds.get<double>());
+    }
     if (!answers.at("first").is_null()) {
       std::printf("    first answer: %s\n", answers.at("first").dump().c_str());
     }

@@ -217,6 +217,32 @@
     }
   }
 
+  // The page-side stages of starting a bridge call, each timed on its own over `calls`
+  // repetitions (microseconds per repetition): registering and removing the two callbacks of a
+  // call, encoding a call message as the message transport does, and handing a ready text to the
+  // web view's `ipc` object (its isolated-world relay and the message to the shell; the text
+  // carries a key the shell does not know, so it is dropped there without an answer).
+  function pageStages() {
+    const stages = {};
+    const time = (name, step) => {
+      const start = performance.now();
+      for (let i = 0; i < calls; i += 1) step(i);
+      stages[name] = (1000 * (performance.now() - start)) / calls;
+    };
+    time("callbacks", () => {
+      const a = bridge.transformCallback(() => {}, true);
+      const b = bridge.transformCallback(() => {}, true);
+      bridge.unregisterCallback(a);
+      bridge.unregisterCallback(b);
+    });
+    const message = { cmd: command, callback: 1, error: 2, payload: commandArgs,
+                      options: { customProtocolIpcBlocked: true }, __COVE_INVOKE_KEY__: "x" };
+    time("encoding", () => JSON.stringify(message, (key, value) => value));
+    const text = JSON.stringify(message);
+    time("ipc relay", () => window.ipc.postMessage(text));
+    return stages;
+  }
+
   async function measure() {
     // The first bridge call of the message-transport page is the one whose fetch is blocked and
     // that the bridge resends as a host message; warming up puts it outside the figures.
@@ -238,7 +264,8 @@
       }
     }
     if (page === "request" && events > 1) await measureEvents(samples);
-    report({ kind: "results", page, samples, answers, floorAnswers, deliveries, sending,
+    const stages = page === "message" ? pageStages() : {};
+    report({ kind: "results", page, samples, answers, floorAnswers, deliveries, sending, stages,
              pendingFloorMessages: pendingFloorMessages.size });
   }
 
