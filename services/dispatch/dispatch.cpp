@@ -5,7 +5,6 @@
 
 #include "src/web/json_string_literal.h"
 
-
 namespace vc::services {
 namespace {
 
