@@ -21,11 +21,11 @@ QUIET = 1.5
 class NavPage:
     """The shell, its window and the scenario page it currently shows."""
 
-    def __init__(self, desktop, tmp_path, binary=None, stderr_path=None):
+    def __init__(self, desktop, tmp_path, binary=None, stderr_path=None, home=HOME):
         self.desktop = desktop
         self.site = FixtureSite()
         self.site.reset()
-        self.site.set_scenario(HOME)
+        self.site.set_scenario(home)
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
         env.update(profile_env(str(tmp_path / "profile")))

@@ -75,7 +75,10 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
       web_context_.get(), os_,
       [this](uint64_t page_id, std::string_view address) -> std::optional<NavigationVerdict> {
         for (const auto& host : hosts_) {
-          if (host->page_id() == page_id) return host->decide_navigation(address);
+          if (host->page_id() == page_id) {
+            return host->refuse_top_level(address) ? NavigationVerdict::kRefuse
+                                                   : NavigationVerdict::kAllow;
+          }
         }
         return std::nullopt;
       });

@@ -26,6 +26,11 @@ inline constexpr std::string_view kSocketNamePrefix = "vellumcove-navigation-";
 inline constexpr const char* kRefusedScheme = "vellumcove-refused";
 inline constexpr const char* kRefusedAddress = "vellumcove-refused:navigation";
 
+// The user message the UI process sends a page while it decides a navigation to the address in
+// the message's string parameter; the reply, of the same name, holds a boolean: true when no
+// document of the page says the navigation is one of its frames', so it is the top level's.
+inline constexpr const char* kWhichFrameMessage = "vellumcove-navigation-frame";
+
 struct GateQuestion {
   uint64_t page_id = 0;
   std::string_view address;  // borrowed from the line that was parsed
