@@ -18,8 +18,10 @@ namespace vc::shell::gtk::web_process {
 inline constexpr char kAllowByte = 'a';
 inline constexpr char kRefuseByte = 'r';
 
-// The abstract socket name is this prefix followed by random hex digits.
+// The socket's folder in the user's runtime folder is named this prefix followed by random hex
+// digits; the socket is the file kSocketFileName in it.
 inline constexpr std::string_view kSocketNamePrefix = "vellumcove-navigation-";
+inline constexpr const char* kSocketFileName = "gate";
 
 // The first request of a refused navigation is sent here instead of its own address; the UI
 // process serves the scheme and fails every request for it as cancelled.
