@@ -59,8 +59,7 @@ def test_the_profile_is_private_to_the_sandbox():
 
 # The shell's own environment; the engine's escape hatch shows that the test sees the fault.
 @pytest.mark.parametrize("extra_env, sandboxed", [
-    pytest.param({}, True, marks=pytest.mark.skip(
-        reason="the shell does not turn the engine's sandbox on yet (see gtk_backend.cpp)")),
+    ({}, True),
     ({"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}, False),
 ])
 def test_the_shells_web_processes_run_in_a_sandbox_of_their_own(

@@ -43,10 +43,11 @@ GObjectRef<WebKitWebContext> create_web_context(const context::Context& context)
   // (transfer full); the context keeps its own reference to the manager.
   auto web_context = GObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager));
+  // Web processes run in the engine's sandbox (bubblewrap): namespaces of their own, no access to
+  // the user's files; rendered hosts may be hostile. NOTE: a sandboxed web process reaches an X
+  // display only through its socket file in /tmp/.X11-unix.
+  webkit_web_context_set_sandbox_enabled(web_context.get(), TRUE);
   // (transfer none): owned by the context.
-  // TODO: turn on the engine's web-process sandbox (webkit_web_context_set_sandbox_enabled): the
-  // navigation gate is ready for it, but under Xvfb on display :0 a sandboxed web process could
-  // not open the display now and then, and the engine then aborts the whole shell.
   WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(web_context.get());
   g_autofree char* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
   webkit_cookie_manager_set_persistent_storage(cookies, cookie_file,
