@@ -1,6 +1,7 @@
 """Frames keep their own rule while the window decides top-level navigations early: a frame that
 navigates to a product-site page (by its own link, a form, or a link aimed at it by name) stays in
-the page, while a link in a frame aimed at the top is refused like any other top-level navigation.
+the page, and so do about:blank and srcdoc frames, while a link in a frame aimed at the top is
+refused like any other top-level navigation.
 Driven by real clicks on site/app/frames.html, whose frame shows site/pricing/links.html."""
 
 import time
@@ -55,11 +56,15 @@ def test_a_link_in_a_frame_aimed_at_the_top_is_refused(page, open_log):
     assert page.site.requested("https://www.vellumcove.com/pricing?frame-top") == []
 
 
-def test_a_srcdoc_frame_still_loads(page, open_log):
+@pytest.mark.parametrize("element, address", [
+    ("srcdoc", "about:srcdoc"),
+    ("blank", "about:blank"),
+])
+def test_a_frame_of_the_pages_own_making_still_loads(page, open_log, element, address):
     since = time.monotonic()
-    page.click("srcdoc")
-    frame = page.site.wait_one(kind("srcdoc-frame"), after=since)["body"]
-    assert frame["url"] == "about:srcdoc"
+    page.click(element)
+    frame = page.site.wait_one(kind("local-frame"), after=since)["body"]
+    assert frame["url"] == address
     assert frame["text"] == "inside"
     assert wait_opened(open_log, 1, timeout=0) == []
     page.assert_still_here()

@@ -47,13 +47,3 @@ def test_a_top_level_blank_page_is_refused_and_the_page_stays(page, open_log):
     page.site.wait_one(kind("blank-top-asked"), after=since)
     page.assert_still_here()
     assert wait_opened(open_log, 1, timeout=0) == []
-
-
-def test_a_blank_frame_still_loads(page, open_log):
-    since = time.monotonic()
-    page.click("blank-frame")
-    frame = page.site.wait_one(kind("blank-frame"), after=since)["body"]
-    assert frame["url"] == "about:blank"
-    assert frame["text"] == "inside"
-    page.assert_still_here()
-    assert wait_opened(open_log, 1, timeout=0) == []
