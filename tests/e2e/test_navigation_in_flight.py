@@ -1,5 +1,6 @@
 """A refused navigation leaves the page exactly as it was: the page's loads in flight, and those
-it starts in the same task, all complete, and a stream it holds open keeps delivering. Driven by
+it starts in the same task, all complete, a stream it holds open keeps delivering, and focus,
+scroll position and history stay as they were. Driven by
 real clicks on site/app/inflight.html, which starts ten fetches, one slow fetch (the fixture
 answers it after 1.5 s), the navigation and ten more fetches in one task, then reports."""
 
@@ -35,6 +36,9 @@ def test_a_refused_navigation_keeps_every_load_of_the_page(page, open_log, eleme
     assert outcome["streamOpen"] is True
     assert outcome["streamDelivered"] >= 2
     assert outcome["streamErrors"] == 0
+    assert outcome["focused"] is True
+    assert outcome["scrollTop"] == 120
+    assert outcome["historyAdded"] == 0
     assert outcome["document"] == page.page["document"]
     assert wait_opened(open_log, 1) == [opened]
     page.assert_still_here()

@@ -7,8 +7,12 @@
 // scheme of ours, which this end fails as cancelled: the window keeps its page, shows no error
 // page, and the address is not judged again.
 //
-// The existing response-decision check in WebViewHost stays: it covers a web process that could
-// not reach the gate (no extension installed, time-out, channel failure).
+// The gate is the second line: top-level navigations are decided at the navigation-action
+// decision, before the engine leaves the page (top_level_navigation.h); by the time a request
+// leaves, the page's loads have been stopped. The gate catches what got past that: redirect hops,
+// and first hops the page could not be asked about in time. The response-decision check in
+// WebViewHost stays behind it: it covers a web process that could not reach the gate (no
+// extension installed, time-out, channel failure).
 #pragma once
 
 #include <gio/gio.h>

@@ -1,6 +1,7 @@
 // The web-process end of the navigation gate: a WebKitGTK web process extension that puts each
 // top-level http(s) request of a page to the UI process before the request leaves, and stops the
-// ones the navigation policy refuses.
+// ones the navigation policy refuses. It also answers the UI process's earlier question, at the
+// navigation-action decision, of whether a navigation is a frame's (frame_navigations.h).
 //
 // Why here: in the UI process the engine's navigation decision does not say which frame navigates,
 // and the response decision, which does, comes only after the server has carried out the request
