@@ -17,7 +17,7 @@ namespace {
 // the extension, or a web process that is busy (a long-running script) or waiting on the UI
 // process itself. The navigation then goes on to the later checks.
 constexpr guint kPageAnswerBoundMs = 1000;
-constexpr size_t kAllowedRemembered = 8;
+constexpr size_t kAllowedRemembered = 32;
 
 // True for the schemes whose addresses the engine loads as a document into a frame as well as into
 // the top level: http, https, data, blob and about (about:blank, about:srcdoc). Only the scheme

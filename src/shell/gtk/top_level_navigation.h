@@ -50,7 +50,7 @@ class TopLevelNavigation {
   bool judged_allowed(std::string_view address) const;
 
   const WindowOptions& options_;
-  // Addresses judged allowed lately, newest last; a few suffice (one navigation's hops).
+  // Addresses judged allowed lately (frames' included), newest last; bounded.
   std::deque<std::string> allowed_;
   // Lets answers that arrive after the window is gone find out.
   std::shared_ptr<TopLevelNavigation*> self_ = std::make_shared<TopLevelNavigation*>(this);
