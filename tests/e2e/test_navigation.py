@@ -6,6 +6,7 @@ request leaves the web view, at whichever redirect hop the address turns into a 
 
 import os
 import shutil
+import signal
 import time
 
 import pytest
@@ -224,3 +225,23 @@ def test_without_its_extension_the_shell_still_refuses_at_the_response(
     said = [line for line in (tmp_path / "stderr").read_text().splitlines()
             if "navigation gate" in line]
     assert len(said) == 1 and "extension not found" in said[0], said
+
+
+def gate_folders():
+    runtime = os.environ["XDG_RUNTIME_DIR"]
+    return {name for name in os.listdir(runtime) if name.startswith("vellumcove-navigation-")}
+
+
+def test_a_shell_that_was_killed_leaves_no_socket_behind_after_the_next_start(shell, site):
+    first = shell()
+    site.wait_one(kind("load"))
+    mine = gate_folders()
+    assert mine
+    os.kill(first.pid, signal.SIGKILL)
+    first.wait()
+    assert gate_folders() >= mine  # nobody removed it
+    since = time.monotonic()
+    shell()
+    site.wait_one(kind("load"), after=since)
+    left = gate_folders()
+    assert len(left) == 1 and not left & mine

@@ -2,9 +2,12 @@
 
 #include <gio/gunixsocketaddress.h>
 #include <glib/gstdio.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <utility>
 
@@ -84,6 +87,34 @@ std::string extension_directory() {
   return canonical;
 }
 
+// Removes the socket folders of shells that ended without removing theirs (killed, crashed): a
+// folder whose socket refuses connections has no listener any more. A live shell's socket
+// accepts, and a folder that has no socket yet is left alone. Connecting to a Unix socket does not
+// wait for the listener to answer.
+void remove_stale_socket_folders() {
+  const char* runtime = g_get_user_runtime_dir();  // (transfer none)
+  g_autoptr(GDir) folders = g_dir_open(runtime, 0, nullptr);  // (transfer full)
+  if (!folders) return;
+  while (const char* name = g_dir_read_name(folders)) {  // (transfer none)
+    if (!g_str_has_prefix(name, protocol::kSocketNamePrefix.data())) continue;
+    g_autofree char* folder = g_build_filename(runtime, name, nullptr);
+    g_autofree char* path = g_build_filename(folder, protocol::kSocketFileName, nullptr);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    g_strlcpy(address.sun_path, path, sizeof address.sun_path);
+    const bool refused = connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                                 sizeof address) != 0 &&
+                         errno == ECONNREFUSED;
+    close(fd);
+    if (refused) {
+      g_unlink(path);
+      g_rmdir(folder);
+    }
+  }
+}
+
 // A folder of our own for the socket: a random name under the user's runtime folder (private to
 // the user), made with mode 0700 so that no other user can even reach the socket.
 std::string make_socket_folder(OsServices& os) {
@@ -131,6 +162,7 @@ std::unique_ptr<NavigationGate> NavigationGate::open(WebKitWebContext* context, 
     report_without_gate("navigation gate extension not found", module);
     return nullptr;
   }
+  remove_stale_socket_folders();
   std::string folder = make_socket_folder(os);
   if (folder.empty()) {
     report_without_gate("navigation gate unavailable", "no socket folder");
