@@ -1,7 +1,7 @@
 #include "src/main/main_window.h"
 
 #include "src/context/product_hosts.h"
-#include "src/main/external_open.h"
+#include "src/shell/external_open.h"
 #include "src/main/navigation_policy.h"
 #include "src/main/shell_marker.h"
 #include "src/shell/os_services.h"
@@ -23,20 +23,20 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
   // The OS services belong to the application, which outlives every window and so every call of
   // the callbacks below.
   shell::OsServices* os = &app.os();
-  auto on_navigation = [os](const web::Url& target) {
+  // Pure: the window opens the browser for kRefuseAndOpenExternally, once per refused hop.
+  auto on_navigation = [](const web::Url& target) {
     switch (decide_navigation(target)) {
       case NavigationOutcome::kAllow: return NavigationVerdict::kAllow;
       case NavigationOutcome::kRefuse: return NavigationVerdict::kRefuse;
       case NavigationOutcome::kRefuseAndOpenExternally:
-        open_externally(*os, target);
-        return NavigationVerdict::kRefuse;
+        return NavigationVerdict::kRefuseAndOpenExternally;
     }
     return NavigationVerdict::kRefuse;
   };
   auto on_new_window = [os](const web::Url& target, const shell::WindowFeatures&) {
     // The requested features are not looked at: no window is ever made.
     if (decide_new_window(target) == NewWindowOutcome::kDenyAndOpenExternally) {
-      open_externally(*os, target);
+      shell::open_externally(*os, target);
     }
     return NewWindowResponse::kDeny;
   };

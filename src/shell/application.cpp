@@ -1,5 +1,7 @@
 #include "src/shell/application.h"
 
+#include "src/shell/external_open.h"
+
 #include <algorithm>
 
 #include "src/shell/bridge_names.h"
@@ -185,15 +187,21 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> WindowBuilder::build() {
                                 navigation = std::move(navigation_)](std::string_view address) {
     auto url = web::parse_url(address);
     if (!url) return NavigationVerdict::kAllow;
-    if (navigation && navigation(*url) == NavigationVerdict::kRefuse) {
-      return NavigationVerdict::kRefuse;
+    if (navigation) {
+      if (NavigationVerdict own = navigation(*url); own != NavigationVerdict::kAllow) return own;
     }
     for (const auto& facility : facilities->in_order()) {
-      if (facility->on_navigation(*url) == NavigationVerdict::kRefuse) {
-        return NavigationVerdict::kRefuse;
+      if (NavigationVerdict verdict = facility->on_navigation(*url);
+          verdict != NavigationVerdict::kAllow) {
+        return verdict;
       }
     }
     return NavigationVerdict::kAllow;
+  };
+  // The OS services belong to the application, which outlives every window.
+  OsServices* os = &app_.os();
+  options_.open_externally = [os](std::string_view address) {
+    if (auto url = web::parse_url(address)) shell::open_externally(*os, *url);
   };
   options_.decide_new_window = [new_window = std::move(new_window_)](
                                    std::string_view address, const WindowFeatures& features) {

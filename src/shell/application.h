@@ -129,9 +129,10 @@ class WindowBuilder {
   // The window's own icon instead of the context's default one; its pixels must outlive build().
   WindowBuilder& icon(context::WindowIcon icon);
   WindowBuilder& add_document_script(std::string source, bool top_frame_only);
-  // The window's own navigation policy. When it allows, the facilities are asked too, in
-  // registration order, and any of them can refuse. An address that does not parse is allowed
-  // without asking anyone.
+  // The window's own navigation policy, a pure verdict. When it allows, the facilities are asked
+  // too, in registration order, and any of them can refuse. An address that does not parse is
+  // allowed without asking anyone. The window carries out kRefuseAndOpenExternally itself, once
+  // per refused hop.
   WindowBuilder& on_navigation(NavigationCallback callback);
   // An address that does not parse is denied without calling the callback.
   WindowBuilder& on_new_window(NewWindowCallback callback);

@@ -17,7 +17,13 @@
 
 namespace vc::shell {
 
-enum class NavigationVerdict { kAllow, kRefuse };
+// The verdict on one top-level navigation hop. Verdicts are pure answers: whoever gives one does
+// nothing else; the layer applies it once per hop.
+enum class NavigationVerdict {
+  kAllow,                    // the navigation happens inside the window
+  kRefuse,                   // it is cancelled; nothing is opened
+  kRefuseAndOpenExternally,  // it is cancelled and its address goes to the default browser once
+};
 
 class Application;
 class WebViewHandle;
@@ -53,7 +59,7 @@ class Facility {
   }
 
   // Asked about every navigation that the window's own navigation callback allowed, on the UI
-  // thread; refusing cancels it.
+  // thread; refusing cancels it. Pure: the layer carries out the verdict.
   virtual NavigationVerdict on_navigation(const web::Url&) { return NavigationVerdict::kAllow; }
 
   // The kind of the command name, or nullopt for a command the facility does not have.

@@ -104,7 +104,13 @@ struct WindowOptions {
   // none, and checks that it holds width * height * 4 bytes.
   std::optional<context::WindowIcon> icon;
   std::vector<DocumentScript> document_scripts;
+  // The verdict on one top-level navigation hop to the address; pure, so the backend may ask at
+  // whichever point it can tell a top-level navigation, but it asks once per hop and applies the
+  // answer once.
   std::function<NavigationVerdict(std::string_view address)> decide_navigation;
+  // Carries out kRefuseAndOpenExternally: hands the address to the default browser. The backend
+  // calls it exactly once for each hop it refuses with that verdict.
+  std::function<void(std::string_view address)> open_externally;
   std::function<NewWindowResponse(std::string_view address, const WindowFeatures&)>
       decide_new_window;
   // Text that the top-level document posted through the page's `ipc` object, with that document's

@@ -6,6 +6,7 @@ request leaves the web view, at whichever redirect hop the address turns into a 
 
 import os
 import shutil
+import signal
 import time
 
 import pytest
@@ -21,11 +22,11 @@ QUIET = 1.5
 class NavPage:
     """The shell, its window and the scenario page it currently shows."""
 
-    def __init__(self, desktop, tmp_path, binary=None, stderr_path=None):
+    def __init__(self, desktop, tmp_path, binary=None, stderr_path=None, home=HOME):
         self.desktop = desktop
         self.site = FixtureSite()
         self.site.reset()
-        self.site.set_scenario(HOME)
+        self.site.set_scenario(home)
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
         env.update(profile_env(str(tmp_path / "profile")))
@@ -224,3 +225,23 @@ def test_without_its_extension_the_shell_still_refuses_at_the_response(
     said = [line for line in (tmp_path / "stderr").read_text().splitlines()
             if "navigation gate" in line]
     assert len(said) == 1 and "extension not found" in said[0], said
+
+
+def gate_folders():
+    runtime = os.environ["XDG_RUNTIME_DIR"]
+    return {name for name in os.listdir(runtime) if name.startswith("vellumcove-navigation-")}
+
+
+def test_a_shell_that_was_killed_leaves_no_socket_behind_after_the_next_start(shell, site):
+    first = shell()
+    site.wait_one(kind("load"))
+    mine = gate_folders()
+    assert mine
+    os.kill(first.pid, signal.SIGKILL)
+    first.wait()
+    assert gate_folders() >= mine  # nobody removed it
+    since = time.monotonic()
+    shell()
+    site.wait_one(kind("load"), after=since)
+    left = gate_folders()
+    assert len(left) == 1 and not left & mine

@@ -55,3 +55,33 @@ def test_the_profile_is_private_to_the_sandbox():
     for variable in ("HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
                      "XDG_RUNTIME_DIR"):
         assert os.environ[variable].startswith(sandbox + "/"), variable
+
+
+# The shell's own environment; the engine's escape hatch shows that the test sees the fault.
+@pytest.mark.parametrize("extra_env, sandboxed", [
+    ({}, True),
+    ({"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}, False),
+])
+def test_the_shells_web_processes_run_in_a_sandbox_of_their_own(
+        shell, site, tmp_path, extra_env, sandboxed):
+    """The engine's web-process sandbox: the processes that render pages run in namespaces of
+    their own (network, mount), where the user's files are out of sight."""
+    from harness.site import kind as report_kind
+    from test_navigation import web_processes
+
+    program = shell(env=extra_env)
+    site.wait_one(report_kind("load"))
+    secret = str(tmp_path / "profile" / "home" / "vc-e2e-secret.txt")
+    with open(secret, "w") as kept:
+        kept.write("not for pages")
+    try:
+        rendering = web_processes(program)
+        assert rendering
+        for pid in rendering:
+            for namespace in ("net", "mnt"):
+                assert (os.readlink(f"/proc/{pid}/ns/{namespace}")
+                        != os.readlink(f"/proc/{program.pid}/ns/{namespace}")) == sandboxed
+            assert os.path.exists(f"/proc/{pid}/root{secret}") != sandboxed
+        assert os.path.exists(f"/proc/{program.pid}/root{secret}")
+    finally:
+        os.remove(secret)

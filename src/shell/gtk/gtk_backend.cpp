@@ -43,6 +43,10 @@ GObjectRef<WebKitWebContext> create_web_context(const context::Context& context)
   // (transfer full); the context keeps its own reference to the manager.
   auto web_context = GObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager));
+  // Web processes run in the engine's sandbox (bubblewrap): namespaces of their own, no access to
+  // the user's files; rendered hosts may be hostile. NOTE: a sandboxed web process reaches an X
+  // display only through its socket file in /tmp/.X11-unix.
+  webkit_web_context_set_sandbox_enabled(web_context.get(), TRUE);
   // (transfer none): owned by the context.
   WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(web_context.get());
   g_autofree char* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
@@ -75,7 +79,10 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
       web_context_.get(), os_,
       [this](uint64_t page_id, std::string_view address) -> std::optional<NavigationVerdict> {
         for (const auto& host : hosts_) {
-          if (host->page_id() == page_id) return host->decide_navigation(address);
+          if (host->page_id() == page_id) {
+            return host->refuse_top_level(address) ? NavigationVerdict::kRefuse
+                                                   : NavigationVerdict::kAllow;
+          }
         }
         return std::nullopt;
       });

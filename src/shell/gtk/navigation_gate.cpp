@@ -1,9 +1,13 @@
 #include "src/shell/gtk/navigation_gate.h"
 
 #include <gio/gunixsocketaddress.h>
+#include <glib/gstdio.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <utility>
 
@@ -83,7 +87,37 @@ std::string extension_directory() {
   return canonical;
 }
 
-std::string random_socket_name(OsServices& os) {
+// Removes the socket folders of shells that ended without removing theirs (killed, crashed): a
+// folder whose socket refuses connections has no listener any more. A live shell's socket
+// accepts, and a folder that has no socket yet is left alone. Connecting to a Unix socket does not
+// wait for the listener to answer.
+void remove_stale_socket_folders() {
+  const char* runtime = g_get_user_runtime_dir();  // (transfer none)
+  g_autoptr(GDir) folders = g_dir_open(runtime, 0, nullptr);  // (transfer full)
+  if (!folders) return;
+  while (const char* name = g_dir_read_name(folders)) {  // (transfer none)
+    if (!g_str_has_prefix(name, protocol::kSocketNamePrefix.data())) continue;
+    g_autofree char* folder = g_build_filename(runtime, name, nullptr);
+    g_autofree char* path = g_build_filename(folder, protocol::kSocketFileName, nullptr);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    g_strlcpy(address.sun_path, path, sizeof address.sun_path);
+    const bool refused = connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                                 sizeof address) != 0 &&
+                         errno == ECONNREFUSED;
+    close(fd);
+    if (refused) {
+      g_unlink(path);
+      g_rmdir(folder);
+    }
+  }
+}
+
+// A folder of our own for the socket: a random name under the user's runtime folder (private to
+// the user), made with mode 0700 so that no other user can even reach the socket.
+std::string make_socket_folder(OsServices& os) {
   std::array<std::byte, 16> bytes{};
   if (!os.fill_secure_random(bytes)) return {};
   std::string name(protocol::kSocketNamePrefix);
@@ -92,7 +126,9 @@ std::string random_socket_name(OsServices& os) {
     name += kHex[std::to_integer<unsigned>(b) >> 4];
     name += kHex[std::to_integer<unsigned>(b) & 0xf];
   }
-  return name;
+  g_autofree char* folder = g_build_filename(g_get_user_runtime_dir(), name.c_str(), nullptr);
+  if (g_mkdir(folder, 0700) != 0) return {};
+  return folder;
 }
 
 void report_without_gate(const char* reason, const char* detail) {
@@ -112,6 +148,8 @@ NavigationGate::~NavigationGate() {
   g_cancellable_cancel(closing_.get());
   g_socket_service_stop(service_.get());
   g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
+  if (!path_.empty()) g_unlink(path_.c_str());
+  if (!folder_.empty()) g_rmdir(folder_.c_str());
 }
 
 std::unique_ptr<NavigationGate> NavigationGate::open(WebKitWebContext* context, OsServices& os,
@@ -124,16 +162,20 @@ std::unique_ptr<NavigationGate> NavigationGate::open(WebKitWebContext* context, 
     report_without_gate("navigation gate extension not found", module);
     return nullptr;
   }
-  const std::string name = random_socket_name(os);
-  if (name.empty()) {
-    report_without_gate("navigation gate unavailable", "no random name");
+  remove_stale_socket_folders();
+  std::string folder = make_socket_folder(os);
+  if (folder.empty()) {
+    report_without_gate("navigation gate unavailable", "no socket folder");
     return nullptr;
   }
 
   std::unique_ptr<NavigationGate> gate(new NavigationGate(std::move(judge)));
-  // (transfer full)
-  g_autoptr(GSocketAddress) address = g_unix_socket_address_new_with_type(
-      name.data(), static_cast<gint>(name.size()), G_UNIX_SOCKET_ADDRESS_ABSTRACT);
+  gate->folder_ = folder;
+  g_autofree char* path = g_build_filename(folder.c_str(), protocol::kSocketFileName, nullptr);
+  gate->path_ = path;
+  // A socket file rather than an abstract name: the web processes run in a sandbox with a network
+  // namespace of their own, which abstract names do not cross; the folder is bound into it.
+  g_autoptr(GSocketAddress) address = g_unix_socket_address_new(path);  // (transfer full)
   g_autoptr(GError) error = nullptr;
   if (!g_socket_listener_add_address(G_SOCKET_LISTENER(gate->service_.get()), address,
                                      G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
@@ -148,15 +190,18 @@ std::unique_ptr<NavigationGate> NavigationGate::open(WebKitWebContext* context, 
   webkit_web_context_register_uri_scheme(context, protocol::kRefusedScheme, on_scheme_request,
                                          nullptr, nullptr);
   webkit_web_context_set_web_extensions_directory(context, directory.c_str());
+  // The sandboxed web processes see only what is bound into their sandbox.
+  webkit_web_context_add_path_to_sandbox(context, directory.c_str(), TRUE);
+  webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
   // The floating variant is consumed by the context.
-  webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new_string(name.c_str()));
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 g_variant_new_string(path));
   return gate;
 }
 
 void NavigationGate::accept(GSocketConnection* connection) {
-  // Any process in this network namespace can connect to an abstract name (and read it from
-  // /proc/net/unix); only our own user's processes may ask, and so open addresses through us.
+  // Only our own user's processes may ask, and so open addresses through us (the folder's mode
+  // already keeps others out).
   // g_socket_get_credentials reads SO_PEERCRED.
   GSocket* socket = g_socket_connection_get_socket(connection);  // (transfer none)
   g_autoptr(GCredentials) peer = g_socket_get_credentials(socket, nullptr);  // (transfer full)

@@ -1,14 +1,18 @@
 // The UI-process end of the navigation gate. Each web process runs our extension
 // (web_process/navigation_gate_extension.cpp), which asks, before a page's top-level http(s)
 // request leaves, whether the navigation policy allows that address; this end serves the questions
-// on the GTK main loop over a private abstract Unix socket and answers with the window's verdict,
+// on the GTK main loop over a Unix socket in a private folder and answers with the window's verdict,
 // so a refused address is stopped before the server sees it (redirect hops included) and opens the
 // browser exactly once, from here. The extension stops a refused first request by sending it to a
 // scheme of ours, which this end fails as cancelled: the window keeps its page, shows no error
 // page, and the address is not judged again.
 //
-// The existing response-decision check in WebViewHost stays: it covers a web process that could
-// not reach the gate (no extension installed, time-out, channel failure).
+// The gate is the second line: top-level navigations are decided at the navigation-action
+// decision, before the engine leaves the page (top_level_navigation.h); by the time a request
+// leaves, the page's loads have been stopped. The gate catches what got past that: redirect hops,
+// and first hops the page could not be asked about in time. The response-decision check in
+// WebViewHost stays behind it: it covers a web process that could not reach the gate (no
+// extension installed, time-out, channel failure).
 #pragma once
 
 #include <gio/gio.h>
@@ -37,7 +41,8 @@ class NavigationGate {
       std::function<std::optional<NavigationVerdict>(uint64_t page_id, std::string_view address)>;
 
   // Starts serving the gate, registers the scheme refused requests are sent to, and points the
-  // context's web processes at the extension, with the socket name as their initialization data.
+  // context's web processes at the extension, with the socket's path as their initialization
+  // data, and binds both into the web processes' sandbox.
   // Call before the context starts any web process. On failure (extension not found next to the
   // executable, socket unavailable) writes one line to stderr and returns null: the shell then
   // runs with the response check only. UI thread only; `judge` is called, on the UI thread, until
@@ -64,6 +69,9 @@ class NavigationGate {
   SignalConnection incoming_;  // after the service: disconnected while it is still alive
   // Cancelled when the gate goes, so reads still pending on its connections end without it.
   GObjectRef<GCancellable> closing_;
+  // The socket's folder and file, removed when the gate goes.
+  std::string folder_;
+  std::string path_;
 };
 
 }  // namespace vc::shell::gtk

@@ -35,19 +35,6 @@ const char* action_uri(WebKitNavigationAction* action) {
   return uri ? uri : "";
 }
 
-// True for the schemes whose addresses the engine loads as a document into a frame as well as into
-// the top level: http, https, data, blob and about (about:blank, about:srcdoc). Only the scheme
-// is read here; the layer parses the whole address. NOTE: about: documents get no response
-// decision, so a top-level about:blank is never judged (see decide_policy).
-bool is_document_scheme(const char* uri) {
-  const char* scheme = g_uri_peek_scheme(uri);  // (transfer none): interned, lower-cased, or NULL
-  if (!scheme) return false;
-  for (const char* known : {"http", "https", "data", "blob", "about"}) {
-    if (g_str_equal(scheme, known)) return true;
-  }
-  return false;
-}
-
 class GtkWebViewHandle : public WebViewHandle {
  public:
   GtkWebViewHandle(std::string label, WeakObjectRef view,
@@ -153,26 +140,9 @@ std::shared_ptr<WebViewHandle> WebViewHost::handle() const { return handle_; }
 
 gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      // (transfer none), owned by the decision.
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const char* uri = action_uri(action);
-      // The navigation policy is for the window's top-level document only, but this decision
-      // comes for frames too and does not say which frame navigates. Addresses a frame can load
-      // as a document are let through here; a top-level http(s) one among them is judged before
-      // its request leaves by the navigation gate (navigation_gate.h), and when its response
-      // arrives, where the engine does say so (below). Everything else (mailto:, tel:,
-      // file: ...) is judged now: refusing must be explicit, or the engine shows an error page.
-      if (is_document_scheme(uri)) {
-        webkit_policy_decision_use(decision);
-      } else if (options_.decide_navigation(uri) == NavigationVerdict::kRefuse) {
-        webkit_policy_decision_ignore(decision);
-      } else {
-        webkit_policy_decision_use(decision);
-      }
-      return TRUE;
-    }
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      // Judged here, before the engine leaves the page (top_level_navigation.h).
+      return navigation_.decide_action(view_.get(), decision);
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       // Frames and subresources are not the policy's business: the engine's default applies.
@@ -180,7 +150,7 @@ gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicy
       // (transfer none), owned by the decision.
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
       const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-      if (options_.decide_navigation(uri ? uri : "") == NavigationVerdict::kRefuse) {
+      if (navigation_.refuse_top_level(uri ? uri : "")) {
         // The provisional load ends with "interrupted by policy change", for which the engine
         // shows no error page: the window stays on the page it had.
         webkit_policy_decision_ignore(decision);
@@ -209,11 +179,11 @@ gboolean WebViewHost::load_failed(const char* failing_uri, const GError* error) 
   if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      !failing_uri || !is_document_scheme(failing_uri)) {
+      !failing_uri) {
     return FALSE;
   }
   // TRUE: handled, no error page; FALSE: the engine's own error page, as for any failed load.
-  return options_.decide_navigation(failing_uri) == NavigationVerdict::kRefuse;
+  return navigation_.refuse_top_level(failing_uri);
 }
 
 void WebViewHost::refuse_new_window(WebKitNavigationAction* action) {

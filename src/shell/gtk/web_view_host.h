@@ -13,6 +13,7 @@
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/host_messages.h"
 #include "src/shell/gtk/signal_connection.h"
+#include "src/shell/gtk/top_level_navigation.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/window.h"
 
@@ -37,11 +38,10 @@ class WebViewHost {
 
   // For the navigation gate: the engine's identifier of the view's page, read afresh for each
   // question (a navigation that moves the page to another web process may change it), and the
-  // window's verdict on a top-level address, which may start the external open. UI thread only.
+  // window's verdict on a top-level address, applied: true when refused (the browser opened if the
+  // verdict says so). UI thread only.
   guint64 page_id() const { return webkit_web_view_get_page_id(view_.get()); }
-  NavigationVerdict decide_navigation(std::string_view address) const {
-    return options_.decide_navigation(address);
-  }
+  bool refuse_top_level(std::string_view address) { return navigation_.refuse_top_level(address); }
 
   // Engine-facing entry points for the trampolines; UI thread only.
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
@@ -53,6 +53,7 @@ class WebViewHost {
   void connect_signals();
 
   WindowOptions options_;
+  TopLevelNavigation navigation_{options_};
   std::function<void(WebViewHost*)> on_destroyed_;
   // The refs come before the connections: members die in reverse order, so the handlers are
   // disconnected while the instances are still alive.

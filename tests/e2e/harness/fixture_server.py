@@ -14,6 +14,10 @@ Serves one site folder on every test host, over HTTPS (default port 443) and pla
 - A GET or POST whose query has "redirect-to=ADDRESS" (on any path) is answered 302 to ADDRESS.
 - A response to a request whose query has "coop" carries Cross-Origin-Opener-Policy: same-origin,
   which makes a browser put the page into a browsing context group (and process) of its own.
+- A GET whose query has "delay=SECONDS" (at most 5) is answered that much later, so a page can
+  keep a request in flight.
+- GET /__events: a server-sent event stream that sends "data: tick N" every 0.2 s for 60 s, so a
+  page can keep a connection open and see that it still delivers.
 - GET /oauth/authorize?redirect_uri=R&state=S (any host): a fake OAuth provider that signs the
   user in at once and answers 302 to R with "?code=e2e-code&state=S" and the fragment
   "#provider-fragment", as a provider redirects the browser to a loopback client (RFC 8252).
@@ -178,9 +182,28 @@ class FixtureHandler(SimpleHTTPRequestHandler):
         else:
             self._send_empty(404)
 
+    def _stream_events(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/event-stream")
+        self.end_headers()
+        try:
+            for tick in range(300):
+                self.wfile.write(f"data: tick {tick}\n\n".encode())
+                self.wfile.flush()
+                time.sleep(0.2)
+        except OSError:
+            pass
+        self.close_connection = True
+
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         if self._log_request(url):
+            return
+        delay = urllib.parse.parse_qs(url.query).get("delay")
+        if delay:
+            time.sleep(min(float(delay[0]), 5.0))
+        if url.path == "/__events":
+            self._stream_events()
             return
         if url.path == "/__requests":
             self._send_json(200, list(self.requests))

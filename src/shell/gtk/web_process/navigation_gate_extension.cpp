@@ -1,6 +1,7 @@
 // The web-process end of the navigation gate: a WebKitGTK web process extension that puts each
 // top-level http(s) request of a page to the UI process before the request leaves, and stops the
-// ones the navigation policy refuses.
+// ones the navigation policy refuses. It also answers the UI process's earlier question, at the
+// navigation-action decision, of whether a navigation is a frame's (frame_navigations.h).
 //
 // Why here: in the UI process the engine's navigation decision does not say which frame navigates,
 // and the response decision, which does, comes only after the server has carried out the request
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "src/shell/gtk/web_process/frame_navigations.h"
 #include "src/shell/gtk/web_process/navigation_gate_protocol.h"
 
 namespace {
@@ -74,23 +76,21 @@ class GateChannel {
     const timeval timeout{kAnswerTimeoutSeconds, 0};
     setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    // An abstract address: a zero byte, then the name without a terminating zero (the length
-    // says where it ends), as GIO's G_UNIX_SOCKET_ADDRESS_ABSTRACT on the listening side.
+    // A socket file: its path with a terminating zero.
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socket_name_.size() + 1 > sizeof address.sun_path) {
       drop("name", ENAMETOOLONG);
       return false;
     }
-    std::memcpy(address.sun_path + 1, socket_name_.data(), socket_name_.size());
+    std::memcpy(address.sun_path, socket_name_.data(), socket_name_.size());
     const auto length =
-        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + socket_name_.size());
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_name_.size() + 1);
     if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
       drop("connect", errno);
       return false;
     }
-    // Any process in this network namespace may bind an abstract name; only a listener of our
-    // own user can be the UI process.
+    // Only a listener of our own user can be the UI process.
     ucred peer{};
     socklen_t peer_length = sizeof peer;
     if (getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &peer_length) != 0) {
@@ -189,13 +189,14 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer channel)
 }  // namespace
 
 // Called by the web process when it loads this module, with the user data the UI process set on
-// its web context: the gate's abstract socket name, a string.
+// its web context: the path of the gate's socket, a string.
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* user_data) {
+  vc::shell::gtk::web_process::answer_frame_questions(extension);
   // GVariant readers take a non-const pointer; the data is only read.
   auto* data = const_cast<GVariant*>(user_data);
   if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) {
-    g_printerr("vellumcove: navigation gate extension loaded without its socket name\n");
+    g_printerr("vellumcove: navigation gate extension loaded without its socket path\n");
     return;
   }
   // Lives as long as the web process: extensions are never unloaded.

@@ -18,13 +18,20 @@ namespace vc::shell::gtk::web_process {
 inline constexpr char kAllowByte = 'a';
 inline constexpr char kRefuseByte = 'r';
 
-// The abstract socket name is this prefix followed by random hex digits.
+// The socket's folder in the user's runtime folder is named this prefix followed by random hex
+// digits; the socket is the file kSocketFileName in it.
 inline constexpr std::string_view kSocketNamePrefix = "vellumcove-navigation-";
+inline constexpr const char* kSocketFileName = "gate";
 
 // The first request of a refused navigation is sent here instead of its own address; the UI
 // process serves the scheme and fails every request for it as cancelled.
 inline constexpr const char* kRefusedScheme = "vellumcove-refused";
 inline constexpr const char* kRefusedAddress = "vellumcove-refused:navigation";
+
+// The user message the UI process sends a page while it decides a navigation to the address in
+// the message's string parameter; the reply, of the same name, holds a boolean: true when no
+// document of the page says the navigation is one of its frames', so it is the top level's.
+inline constexpr const char* kWhichFrameMessage = "vellumcove-navigation-frame";
 
 struct GateQuestion {
   uint64_t page_id = 0;

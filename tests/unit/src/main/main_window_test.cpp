@@ -37,6 +37,12 @@ TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
             NavigationVerdict::kAllow);
   EXPECT_EQ(options.decide_navigation("https://www.elsewhere.test/"), NavigationVerdict::kAllow);
   EXPECT_EQ(options.decide_navigation("mailto:a@b.c"), NavigationVerdict::kRefuse);
+  // A product-site page is refused with the browser as part of the verdict: deciding opens
+  // nothing, so the window can ask once per hop and open the address once.
+  EXPECT_EQ(options.decide_navigation("https://www.vellumcove.com/pricing"),
+            NavigationVerdict::kRefuseAndOpenExternally);
+  EXPECT_EQ(options.decide_navigation("about:blank"), NavigationVerdict::kRefuse);
+  ASSERT_TRUE(options.open_externally);
   EXPECT_EQ(options.decide_new_window("mailto:a@b.c", {}), NewWindowResponse::kDeny);
 }
 

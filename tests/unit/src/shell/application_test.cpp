@@ -227,6 +227,12 @@ TEST_F(WindowBuilderTest, NavigationAsksTheWindowThenEachFacilityInOrder) {
   log_.clear();
   EXPECT_EQ(options.decide_navigation("https://example.com/"), NavigationVerdict::kRefuse);
   EXPECT_TRUE(log_.empty());
+  // So does one that sends the address to the browser; the verdict comes back as it is, for the
+  // window to carry out.
+  window_verdict = NavigationVerdict::kRefuseAndOpenExternally;
+  EXPECT_EQ(options.decide_navigation("https://example.com/"),
+            NavigationVerdict::kRefuseAndOpenExternally);
+  EXPECT_TRUE(log_.empty());
 
   // An address that does not parse is allowed without asking anyone.
   window_calls.clear();

@@ -1,4 +1,4 @@
-#include "src/main/external_open.h"
+#include "src/shell/external_open.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "src/web/url.h"
 
-namespace vc::app {
+namespace vc::shell {
 namespace {
 
 // Real detached threads; records each thread's options, the thread each open ran on, and the
@@ -109,4 +109,4 @@ TEST(ExternalOpenDeathTest, ThreadThatCannotStartIsFatal) {
 }
 
 }  // namespace
-}  // namespace vc::app
+}  // namespace vc::shell

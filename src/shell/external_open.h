@@ -1,12 +1,13 @@
 // The external open: hands an http or https address to the desktop's default handler (the user's
-// browser) on a thread of its own, so the UI thread never waits for the desktop. Used by the
-// navigation and new-window policies; the outcome is not reported to anyone.
+// browser) on a thread of its own, so the UI thread never waits for the desktop. The layer uses it
+// to carry out a navigation refused with "open externally", the program's new-window policy for
+// every new-window request; the outcome is not reported to anyone.
 #pragma once
 
 #include "src/shell/os_services.h"
 #include "src/web/url.h"
 
-namespace vc::app {
+namespace vc::shell {
 
 // The stack of each external-open thread: the platform's usual default, stated so it does not
 // depend on the process's limits.
@@ -17,6 +18,6 @@ inline constexpr size_t kExternalOpenStackSize = 2 * 1024 * 1024;
 // scheme does nothing. Each call starts its own thread: nothing is queued or merged. Any thread
 // may call; os must outlive the started thread (the application's OS services do). Ends the
 // process with "failed to spawn thread" if the thread cannot be created.
-void open_externally(shell::OsServices& os, const web::Url& url);
+void open_externally(OsServices& os, const web::Url& url);
 
-}  // namespace vc::app
+}  // namespace vc::shell

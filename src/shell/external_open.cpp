@@ -1,10 +1,10 @@
-#include "src/main/external_open.h"
+#include "src/shell/external_open.h"
 
 #include <string>
 
-namespace vc::app {
+namespace vc::shell {
 
-void open_externally(shell::OsServices& os, const web::Url& url) {
+void open_externally(OsServices& os, const web::Url& url) {
   // 1. Only web addresses leave the shell this way.
   if (url.scheme != "http" && url.scheme != "https") return;
   // 2. The parser's normalised text, owned by the thread.
@@ -16,7 +16,7 @@ void open_externally(shell::OsServices& os, const web::Url& url) {
                                      [[maybe_unused]] auto opened =
                                          os.open_with_default_handler(address);
                                    });
-  if (!started) shell::fatal("failed to spawn thread");
+  if (!started) fatal("failed to spawn thread");
 }
 
-}  // namespace vc::app
+}  // namespace vc::shell

@@ -1,0 +1,143 @@
+#include "src/shell/gtk/top_level_navigation.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/signal_connection.h"
+#include "src/shell/gtk/web_process/navigation_gate_protocol.h"
+
+namespace vc::shell::gtk {
+namespace {
+
+// How long a refused navigation's decision waits for the page to say whose it is. The page
+// answers from its web process's main loop at once; no answer in this time means a page without
+// the extension, or a web process that is busy (a long-running script) or waiting on the UI
+// process itself. The navigation then goes on to the later checks.
+constexpr guint kPageAnswerBoundMs = 1000;
+constexpr size_t kAllowedRemembered = 32;
+
+// True for the schemes whose addresses the engine loads as a document into a frame as well as into
+// the top level: http, https, data, blob and about (about:blank, about:srcdoc). Only the scheme
+// is read here; the layer parses the whole address.
+bool is_document_scheme(const char* uri) {
+  const char* scheme = g_uri_peek_scheme(uri);  // (transfer none): interned, lower-cased, or NULL
+  if (!scheme) return false;
+  for (const char* known : {"http", "https", "data", "blob", "about"}) {
+    if (g_str_equal(scheme, known)) return true;
+  }
+  return false;
+}
+
+// One question to the page, owned by the asynchronous call until its reply (or failure) arrives.
+struct PageQuestion {
+  std::function<void(std::optional<bool> top_level)> answer;
+  SourceId bound;
+};
+
+gboolean on_question_bound(gpointer cancellable) noexcept {
+  g_cancellable_cancel(G_CANCELLABLE(cancellable));
+  return G_SOURCE_REMOVE;
+}
+
+void on_page_reply(GObject* view, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<PageQuestion> question(static_cast<PageQuestion*>(data));
+  question->bound.reset();
+  // (transfer full), or NULL on failure (cancelled by the bound, no handler, process gone).
+  g_autoptr(WebKitUserMessage) reply =
+      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  GVariant* said = reply ? webkit_user_message_get_parameters(reply) : nullptr;  // (none)
+  if (said && g_variant_is_of_type(said, G_VARIANT_TYPE_BOOLEAN)) {
+    question->answer(g_variant_get_boolean(said) != FALSE);
+  } else {
+    question->answer(std::nullopt);
+  }
+}
+
+// Asks the view's page whether the navigation to `address` is the top level's (true) or a
+// frame's (false); nothing when the page does not answer within the bound.
+void ask_page(WebKitWebView* view, const char* address,
+              std::function<void(std::optional<bool>)> answer) {
+  auto cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());  // (transfer full)
+  auto* question = new PageQuestion{std::move(answer), {}};
+  question->bound = SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, kPageAnswerBoundMs,
+                                                on_question_bound, g_object_ref(cancellable.get()),
+                                                g_object_unref));
+  // The message is floating and consumed by the call, as is its string.
+  webkit_web_view_send_message_to_page(
+      view,
+      webkit_user_message_new(web_process::kWhichFrameMessage, g_variant_new_string(address)),
+      cancellable.get(), on_page_reply, question);
+}
+
+}  // namespace
+
+gboolean TopLevelNavigation::decide_action(WebKitWebView* view, WebKitPolicyDecision* decision) {
+  // (transfer none), owned by the decision.
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);  // (transfer none)
+  const char* found = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const std::string address = found ? found : "";
+  const NavigationVerdict verdict = options_.decide_navigation(address);
+  if (verdict == NavigationVerdict::kAllow) {
+    remember_allowed(address);
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // What no frame can show as a document (mailto:, tel:, file: ...) is refused for frames too:
+  // refusing must be explicit, or the engine shows an error page.
+  if (!is_document_scheme(address.c_str())) {
+    refuse(decision, address, verdict);
+    return TRUE;
+  }
+  // A refused address: refused now if the navigation is the top level's. The decision waits for
+  // the page's word; the page keeps running and loading meanwhile.
+  ask_page(view, address.c_str(),
+           [self = std::weak_ptr<TopLevelNavigation*>(self_),
+            held = GObjectRef<WebKitPolicyDecision>::retain(decision), address,
+            verdict](std::optional<bool> top_level) {
+             auto alive = self.lock();
+             if (alive && top_level.value_or(false)) {
+               (*alive)->refuse(held.get(), address, verdict);
+             } else {
+               // A frame's navigation, or no word from the page: the navigation goes on, and if
+               // it is the top level's after all, the gate or the response check refuses it.
+               webkit_policy_decision_use(held.get());
+             }
+           });
+  return TRUE;
+}
+
+bool TopLevelNavigation::refuse_top_level(std::string_view address) {
+  if (judged_allowed(address)) return false;
+  const NavigationVerdict verdict = options_.decide_navigation(address);
+  if (verdict == NavigationVerdict::kAllow) {
+    remember_allowed(address);
+    return false;
+  }
+  if (verdict == NavigationVerdict::kRefuseAndOpenExternally) options_.open_externally(address);
+  return true;
+}
+
+void TopLevelNavigation::refuse(WebKitPolicyDecision* decision, std::string_view address,
+                                NavigationVerdict verdict) {
+  // Ignoring at this decision leaves the page exactly as it was: no load is cancelled, no error
+  // page shown, no history entry made.
+  webkit_policy_decision_ignore(decision);
+  if (verdict == NavigationVerdict::kRefuseAndOpenExternally) options_.open_externally(address);
+}
+
+void TopLevelNavigation::remember_allowed(std::string_view address) {
+  if (judged_allowed(address)) return;
+  allowed_.emplace_back(address);
+  if (allowed_.size() > kAllowedRemembered) allowed_.pop_front();
+}
+
+bool TopLevelNavigation::judged_allowed(std::string_view address) const {
+  return std::find(allowed_.begin(), allowed_.end(), address) != allowed_.end();
+}
+
+}  // namespace vc::shell::gtk
