@@ -390,7 +390,7 @@ TEST_P(HostileClientTest, ReportsAtMostOnceAndLeaksNothing) {
     }
     if (!h.os.all_ended()) {
       ADD_FAILURE() << "a listener is still running";
-      for (uint16_t port : h.ports) (void)send_stop_marker(port);
+      for (uint16_t port : h.ports) Client(port).send(std::string_view(kStopMarker.data(), 4));
     }
     h.os.join_all();
     for (size_t size : h.os.stack_sizes()) EXPECT_EQ(size, 2u * 1024 * 1024);
