@@ -1,6 +1,7 @@
 #include "services/oauth/loopback_listener.h"
 
 #include <algorithm>
+#include <cctype>
 #include <span>
 
 #include "services/oauth/callback_page.h"
@@ -70,6 +71,37 @@ struct Outcome {
   std::string address;  // for kCaptured
 };
 
+// The host name a request addressed this listener by: "127.0.0.1" or "localhost", when its one
+// "Host" field (the name in any letter case) is exactly that name, ":" and the port. nullopt for
+// any other value, no "Host" field, or several.
+std::optional<std::string_view> addressed_host(const web::RequestHead& head, uint16_t port) {
+  const std::string suffix = ":" + std::to_string(port);
+  std::optional<std::string_view> value;
+  for (const web::HeaderField& field : head.fields()) {
+    const bool is_host = std::ranges::equal(field.name, std::string_view("host"), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+    if (!is_host) continue;
+    if (value) return std::nullopt;  // more than one
+    value = field.value;
+  }
+  for (std::string_view name : {"127.0.0.1", "localhost"}) {
+    if (value && value->size() == name.size() + suffix.size() && value->starts_with(name) &&
+        value->ends_with(suffix)) {
+      return name;
+    }
+  }
+  return std::nullopt;
+}
+
+// Answers 400 and keeps listening; a failed write changes nothing.
+Outcome refuse(LoopbackConnection& connection) {
+  [[maybe_unused]] auto written =
+      connection.write_all("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n",
+                           kConnectionReadTimeout);
+  return {};
+}
+
 Outcome serve_connection(LoopbackConnection& connection, uint16_t port,
                          const ListenerSettings& settings) {
   // 2. A zero-filled buffer, read into until the head is in (see read_request).
@@ -87,11 +119,20 @@ Outcome serve_connection(LoopbackConnection& connection, uint16_t port,
   const std::string_view target = head->target.value_or("");
   if (!web::is_valid_utf8(target)) return {};
 
+  // Only requests addressed to this listener by name count (RFC 8252 section 8.3): a page
+  // elsewhere that rebinds its own host name to 127.0.0.1, or a request forged with another
+  // host, gets 400 and the listener goes on.
+  const std::optional<std::string_view> host = addressed_host(*head, port);
+  if (!host) return refuse(connection);
+
   // 5. "/exit" ends the listener quietly, in either mode.
   if (target == "/exit") return {Outcome::Kind::kStop, {}};
 
-  // 6. Redirect mode: every parsable request is the one the provider sent.
+  // 6. Redirect mode: every parsable request is the one the provider sent. Only an origin-form
+  // target ("/" and a path) makes an address on this listener; anything else ("@evil.test/",
+  // "*", an absolute address) would make the captured address name another host.
   if (settings.redirect_uri) {
+    if (!target.starts_with('/')) return refuse(connection);
     if (!connection.write_all(redirect_response(*settings.redirect_uri), kConnectionReadTimeout)) {
       return {};
     }
@@ -100,19 +141,15 @@ Outcome serve_connection(LoopbackConnection& connection, uint16_t port,
   }
 
   // 7. Callback-page mode: the first "Full-Url" field carries the address; otherwise serve the
-  // page, with the host its script should call back taken from the last "Host" field.
-  std::string_view host = "127.0.0.1";
+  // page, whose script calls back the host the browser used.
   for (const web::HeaderField& field : head->fields()) {
     if (field.name == "Full-Url") {
       return {Outcome::Kind::kCaptured, web::to_usv_string(field.value)};
     }
-    if (field.name == "Host") {
-      host = web::to_usv_string(field.value).starts_with("localhost") ? "localhost" : "127.0.0.1";
-    }
   }
   // A failed write is skipped: the browser can reload, and the listener keeps listening.
   [[maybe_unused]] auto written = connection.write_all(
-      page_response(callback_page(settings.response, host, port)), kConnectionReadTimeout);
+      page_response(callback_page(settings.response, *host, port)), kConnectionReadTimeout);
   return {};
 }
 

@@ -30,6 +30,12 @@ void OauthFacility::start(shell::Invocation invocation) {
                                      read_oauth_config);
   if (!read) return invocation.respond(Answer::error(read.error()));
   OauthConfig config = std::move(read).value().value_or(OauthConfig{});
+  // The redirect address becomes a header line of the answer: a CR or LF in it would let the
+  // page write header fields or a body of its own into it.
+  if (config.redirect_uri && config.redirect_uri->find_first_of("\r\n") != std::string::npos) {
+    return invocation.respond(Answer::error(invalid_argument_text(
+        invocation.command, "config", "redirect_uri must not contain CR or LF")));
+  }
   if (!config.response) config.response = response_setting_;
 
   // A slot among the live listeners, given back if the listener does not start.
