@@ -17,18 +17,6 @@ namespace {
 
 using namespace testing;
 
-uint16_t start(OauthFacility& facility, const std::string& body = "{}") {
-  const shell::Answer answer = call(facility, "start", json_body(body));
-  EXPECT_EQ(answer.kind(), shell::Answer::Kind::kJson) << answer.json_text();
-  return answer.kind() == shell::Answer::Kind::kJson
-             ? static_cast<uint16_t>(std::stoul(answer.json_text()))
-             : 0;
-}
-
-shell::Answer cancel(OauthFacility& facility, uint16_t port) {
-  return call(facility, "cancel", json_body("{\"port\":" + std::to_string(port) + "}"));
-}
-
 // A connection begun without waiting for it to be accepted (non-blocking connect).
 class PendingClient {
  public:
@@ -59,10 +47,8 @@ class PendingClient {
 // did connect would get through once the listener has waited out the silent one and drained the
 // queue; the probe connection behind the full queue would then be accepted as well.
 TEST(ListenerLimitsTest, CancelAnswersWhileTheAcceptQueueIsFull) {
-  JoiningOsServices os;
-  EventRecorder recorder;
-  OauthFacility facility(os, recorder.emitter());
-  const uint16_t port = start(facility);
+  Harness h;
+  const uint16_t port = h.start();
   Client silent(port);
   ASSERT_TRUE(silent.connected());
   // Connections until one is left waiting: the kernel drops its handshake, the queue is full.
@@ -82,7 +68,7 @@ TEST(ListenerLimitsTest, CancelAnswersWhileTheAcceptQueueIsFull) {
   queued.clear();
 
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(cancel(facility, port), shell::Answer::null());
+  EXPECT_EQ(h.cancel(port), shell::Answer::null());
   const auto took = std::chrono::steady_clock::now() - before;
   // The figure for the record, not a pass criterion.
   std::printf("cancel with a full accept queue took %lld us\n",
@@ -91,10 +77,10 @@ TEST(ListenerLimitsTest, CancelAnswersWhileTheAcceptQueueIsFull) {
   EXPECT_FALSE(probe->settled()) << "cancel waited for the accept queue to drain";
 
   // The listener ends, its port is free, nothing was raised; a second cancel is refused.
-  ASSERT_TRUE(os.all_ended());
+  ASSERT_TRUE(h.os.all_ended());
   EXPECT_FALSE(Client(port).connected());
-  EXPECT_EQ(cancel(facility, port), shell::Answer::error("Connection refused (os error 111)"));
-  EXPECT_TRUE(recorder.events().empty());
+  EXPECT_EQ(h.cancel(port), shell::Answer::error("Connection refused (os error 111)"));
+  EXPECT_TRUE(h.recorder.events().empty());
 }
 
 // No more than kMaxLiveListeners run at once, however many starts a page makes; every further
@@ -105,74 +91,70 @@ TEST(ListenerLimitsTest, LiveListenersAreCapped) {
   const size_t threads_before = thread_count();
   const size_t files_before = open_file_count();
   {
-    JoiningOsServices os;
-    EventRecorder recorder;
-    OauthFacility facility(os, recorder.emitter());
+    Harness h;
     std::vector<uint16_t> ports;
-    for (size_t i = 0; i < kMaxLiveListeners; ++i) ports.push_back(start(facility));
+    for (size_t i = 0; i < kMaxLiveListeners; ++i) ports.push_back(h.start());
     const size_t threads_full = thread_count();
     const size_t files_full = open_file_count();
     for (int i = 0; i < 200; ++i) {
-      ASSERT_EQ(call(facility, "start", json_body("{}")),
+      ASSERT_EQ(call(h.facility, "start", json_body("{}")),
                 shell::Answer::error("too many loopback listeners: at most 16 may run at once; "
                                      "cancel one or let it finish first"));
     }
     EXPECT_EQ(thread_count(), threads_full);
     EXPECT_EQ(open_file_count(), files_full);
-    EXPECT_EQ(os.stack_sizes().size(), kMaxLiveListeners);
+    EXPECT_EQ(h.os.stack_sizes().size(), kMaxLiveListeners);
 
     // One reports, the others are cancelled: all places are free again.
     EXPECT_EQ(send_request(ports[0], "GET /cb HTTP/1.1\r\nHost: localhost:" +
                                          std::to_string(ports[0]) +
                                          "\r\nFull-Url: http://127.0.0.1/done\r\n\r\n"),
               "");
-    for (size_t i = 1; i < ports.size(); ++i) EXPECT_EQ(cancel(facility, ports[i]), shell::Answer::null());
-    ASSERT_TRUE(os.all_ended());
-    for (size_t i = 0; i < kMaxLiveListeners; ++i) ports[i] = start(facility);
-    for (uint16_t port : ports) EXPECT_EQ(cancel(facility, port), shell::Answer::null());
-    ASSERT_TRUE(os.all_ended());
-    os.join_all();
-    EXPECT_EQ(recorder.events(),
+    for (size_t i = 1; i < ports.size(); ++i) EXPECT_EQ(h.cancel(ports[i]), shell::Answer::null());
+    ASSERT_TRUE(h.os.all_ended());
+    for (size_t i = 0; i < kMaxLiveListeners; ++i) ports[i] = h.start();
+    for (uint16_t port : ports) EXPECT_EQ(h.cancel(port), shell::Answer::null());
+    ASSERT_TRUE(h.os.all_ended());
+    h.os.join_all();
+    EXPECT_EQ(h.recorder.events(),
               (std::vector<RaisedEvent>{{"oauth://url", web::Json("http://127.0.0.1/done")}}));
   }
   EXPECT_EQ(settled_thread_count(threads_before), threads_before);
   EXPECT_EQ(open_file_count(), files_before);
 }
 
-// A listening socket of another process on [::1] and the given port; -1 when that fails.
-int squat_ipv6(uint16_t port) {
-  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+sockaddr_in6 ipv6_loopback(uint16_t port) {
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;
   address.sin6_port = htons(port);
   address.sin6_addr = in6addr_loopback;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 1) != 0) {
-    ::close(fd);
-    return -1;
+  return address;
+}
+
+// A listening socket of another process on [::1] and the given port; -1 when that fails.
+int squat_ipv6(uint16_t port) {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in6 address = ipv6_loopback(port);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::listen(fd, 1) == 0) {
+    return fd;
   }
-  return fd;
+  ::close(fd);
+  return -1;
 }
 
 // Browsers try [::1] first for "localhost". A listener holds [::1] on its port as well, so no
 // other process can take it there and be sent the address; a port whose [::1] another process
 // holds is not used. A browser that reaches the listener over [::1] is served like any other.
 TEST(ListenerLimitsTest, TheIpv6LoopbackOnTheListenersPortIsHeldToo) {
-  JoiningOsServices os;
-  EventRecorder recorder;
-  OauthFacility facility(os, recorder.emitter());
-  const uint16_t port = start(facility);
+  Harness h;
+  const uint16_t port = h.start();
   EXPECT_EQ(squat_ipv6(port), -1) << "another process could listen on [::1]:" << port;
 
   // The browser, sent to localhost, reaches the listener over [::1].
   const int browser = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in6 address{};
-  address.sin6_family = AF_INET6;
-  address.sin6_port = htons(port);
-  address.sin6_addr = in6addr_loopback;
-  ASSERT_EQ(::connect(browser, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const sockaddr_in6 address = ipv6_loopback(port);
+  ASSERT_EQ(::connect(browser, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   const std::string request = "GET /cb HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
                               "\r\nFull-Url: http://localhost:" + std::to_string(port) +
                               "/?code=1#f\r\n\r\n";
@@ -181,8 +163,8 @@ TEST(ListenerLimitsTest, TheIpv6LoopbackOnTheListenersPortIsHeldToo) {
   char end;
   EXPECT_EQ(::recv(browser, &end, 1, 0), 0);  // closed without an answer
   ::close(browser);
-  ASSERT_TRUE(os.all_ended());
-  EXPECT_EQ(recorder.events(),
+  ASSERT_TRUE(h.os.all_ended());
+  EXPECT_EQ(h.recorder.events(),
             (std::vector<RaisedEvent>{
                 {"oauth://url",
                  web::Json("http://localhost:" + std::to_string(port) + "/?code=1#f")}}));
@@ -194,13 +176,13 @@ TEST(ListenerLimitsTest, TheIpv6LoopbackOnTheListenersPortIsHeldToo) {
   socklen_t length = sizeof squatted;
   ASSERT_EQ(::getsockname(squatter, reinterpret_cast<sockaddr*>(&squatted), &length), 0);
   const std::string taken = std::to_string(ntohs(squatted.sin6_port));
-  EXPECT_EQ(call(facility, "start", json_body("{\"config\":{\"ports\":[" + taken + "]}}")),
+  EXPECT_EQ(call(h.facility, "start", json_body("{\"config\":{\"ports\":[" + taken + "]}}")),
             shell::Answer::error("Address already in use (os error 98)"));
-  const uint16_t next = start(facility, "{\"config\":{\"ports\":[" + taken + ",0]}}");
+  const uint16_t next = h.start("{\"ports\":[" + taken + ",0]}");
   EXPECT_NE(std::to_string(next), taken);
-  EXPECT_EQ(cancel(facility, next), shell::Answer::null());
+  EXPECT_EQ(h.cancel(next), shell::Answer::null());
   ::close(squatter);
-  ASSERT_TRUE(os.all_ended());
+  ASSERT_TRUE(h.os.all_ended());
 }
 
 }  // namespace
