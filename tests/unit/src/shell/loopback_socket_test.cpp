@@ -1,6 +1,6 @@
 #include "src/shell/loopback_socket.h"
 
-#include <arpa/inet.h>
+#include <netdb.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,26 +16,20 @@ namespace {
 using std::chrono::hours;
 using std::chrono::milliseconds;
 
-// A blocking client socket connected to the loopback address of family on port; -1 on failure.
-int connect_to(int family, uint16_t port) {
-  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int connected = -1;
-  if (family == AF_INET) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  } else {
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_port = htons(port);
-    address.sin6_addr = in6addr_loopback;
-    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+// A blocking client socket connected to host (a loopback literal) on port; -1 on failure.
+int connect_to(const char* host, uint16_t port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host, std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+  int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
+    ::close(fd);
+    fd = -1;
   }
-  if (connected == 0) return fd;
-  ::close(fd);
-  return -1;
+  ::freeaddrinfo(found);
+  return fd;
 }
 
 struct Bound {
@@ -49,9 +43,9 @@ TEST(LoopbackSocketTest, BindsBothLoopbacksOnOnePort) {
   Bound bound;
   const uint16_t port = bound.server.port();
   ASSERT_NE(port, 0);
-  for (int family : {AF_INET, AF_INET6}) {
-    SCOPED_TRACE(family == AF_INET ? "127.0.0.1" : "[::1]");
-    const int client = connect_to(family, port);
+  for (const char* host : {"127.0.0.1", "::1"}) {
+    SCOPED_TRACE(host);
+    const int client = connect_to(host, port);
     ASSERT_GE(client, 0);
     ASSERT_EQ(::send(client, "hi", 2, MSG_NOSIGNAL), 2);
     auto accepted = bound.server.accept(hours(1));
@@ -68,8 +62,8 @@ TEST(LoopbackSocketTest, BindsBothLoopbacksOnOnePort) {
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().text(), "Address already in use (os error 98)");
   bound.server.close();
-  EXPECT_LT(connect_to(AF_INET, port), 0);
-  EXPECT_LT(connect_to(AF_INET6, port), 0);
+  EXPECT_LT(connect_to("127.0.0.1", port), 0);
+  EXPECT_LT(connect_to("::1", port), 0);
   EXPECT_TRUE(LoopbackServer::bind(port, bound.wakeup));
 }
 
@@ -78,7 +72,7 @@ TEST(LoopbackSocketTest, BindsBothLoopbacksOnOnePort) {
 // the wake-up's own wait. It stays set.
 TEST(LoopbackSocketTest, TheWakeUpEndsEveryWait) {
   Bound bound;
-  const int client = connect_to(AF_INET, bound.server.port());
+  const int client = connect_to("127.0.0.1", bound.server.port());
   ASSERT_GE(client, 0);
   auto accepted = bound.server.accept(hours(1));
   ASSERT_TRUE(accepted && *accepted);
@@ -112,7 +106,7 @@ TEST(LoopbackSocketTest, WaitsEndWhenTheirTimeIsUp) {
   ASSERT_TRUE(nobody);
   EXPECT_FALSE(*nobody);
   EXPECT_FALSE(bound.wakeup->wait(milliseconds(1)));
-  const int client = connect_to(AF_INET, bound.server.port());
+  const int client = connect_to("127.0.0.1", bound.server.port());
   auto accepted = bound.server.accept(hours(1));
   ASSERT_TRUE(accepted && *accepted);
   char buffer[8];
