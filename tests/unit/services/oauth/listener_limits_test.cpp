@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "services/oauth/loopback_listener.h"
 #include "tests/unit/services/oauth/oauth_test_support.h"
@@ -183,6 +187,65 @@ TEST(ListenerLimitsTest, TheIpv6LoopbackOnTheListenersPortIsHeldToo) {
   EXPECT_EQ(h.cancel(next), shell::Answer::null());
   ::close(squatter);
   ASSERT_TRUE(h.os.all_ended());
+}
+
+}  // namespace
+}  // namespace vc::services::oauth
+
+namespace vc::services::oauth {
+namespace {
+
+// The CPU time (user and system, in clock ticks) of the process's threads named name.
+long cpu_ticks_of_threads(const std::string& name) {
+  long ticks = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string thread_name;
+    std::getline(comm, thread_name);
+    if (thread_name != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // After the ")" that ends the name: state is field 3, utime 14 and stime 15.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) stime = std::stol(field);
+    }
+    ticks += utime + stime;
+  }
+  return ticks;
+}
+
+// Out of descriptors, every accept fails while a connection waits. The listener backs off
+// instead of spinning, and a cancel, which needs no descriptor, still stops it. The listener's
+// CPU time over the spell is printed for the record.
+TEST(ListenerLimitsTest, FailingAcceptsBackOffAndCancelStillStops) {
+  Harness h;
+  const uint16_t port = h.start();
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit saved = limit;
+  {
+    Client waiting(port);
+    ASSERT_TRUE(waiting.connected());
+    // No descriptor is left for the listener's accept (nor for anyone else).
+    limit.rlim_cur = open_file_count();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const long ticks_before = cpu_ticks_of_threads("oauth-listener");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a spell of failing accepts
+    const long ticks = cpu_ticks_of_threads("oauth-listener") - ticks_before;
+    std::printf("listener CPU over 500 ms of failing accepts: %ld ms\n",
+                ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+    const shell::Answer cancelled = h.cancel(port);
+    const bool ended = h.os.all_ended();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);  // before anything else can fail
+    EXPECT_EQ(cancelled, shell::Answer::null());
+    ASSERT_TRUE(ended);
+  }
+  EXPECT_TRUE(h.recorder.events().empty());
+  EXPECT_FALSE(Client(port).connected());
 }
 
 }  // namespace
