@@ -222,6 +222,11 @@ long cpu_ticks_of_threads(const std::string& name) {
 // instead of spinning, and a cancel, which needs no descriptor, still stops it. The listener's
 // CPU time over the spell is printed for the record.
 TEST(ListenerLimitsTest, FailingAcceptsBackOffAndCancelStillStops) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' runtime opens descriptors of its own (a pipe to probe memory) and reports
+  // false faults when it cannot.
+  GTEST_SKIP() << "needs every descriptor of the process to be taken";
+#endif
   Harness h;
   const uint16_t port = h.start();
   rlimit limit{};
