@@ -1,6 +1,14 @@
-// The loopback listener behind "plugin:oauth|start": a TCP socket on 127.0.0.1 and the thread
-// body that serves it, one connection at a time, until it captures the browser's final address,
-// is stopped, or is told to exit.
+// The loopback listener behind "plugin:oauth|start": TCP sockets on 127.0.0.1 and [::1] (one
+// port) and the thread body that serves them, one connection at a time, until it captures the
+// browser's final address, is stopped, or is told to exit.
+//
+// Which requests count (RFC 8252 sections 8.3 and 8.4): only those that name the listener, with
+// exactly one "Host" field equal to "127.0.0.1:PORT" or "localhost:PORT"; any other gets 400 and
+// the listener goes on, so neither a page that rebinds its own host name to 127.0.0.1 nor a local
+// process with a forged request can hand the app an address. In redirect mode the target must
+// also be origin-form ("/" and a path), since the captured address is built from it. Holding
+// [::1] as well means no other process can listen there on the same port and be sent what a
+// browser addresses to "localhost" (browsers try [::1] first).
 //
 // The sockets are the layer's loopback sockets (src/shell/loopback_socket.h): the listener
 // accepts, reads one request head into a fixed 4048-byte buffer, writes one short answer and

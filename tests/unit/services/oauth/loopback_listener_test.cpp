@@ -413,6 +413,33 @@ const HostileCase kCases[] = {
                  "Content-Length: 0\r\n\r\n");
      },
      {{"oauth://url", "http://127.0.0.1:{port}/?code=1"}}},
+    // A client that never stops sending: the listener judges the first buffer, closes, and the
+    // browser after it is served.
+    {"endless_header_then_the_browser",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       {
+         Client endless(port);
+         endless.send(get(port, "/", "X-Endless: ").substr(0, 40) + std::string(16 << 20, 'a'));
+       }
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
+     },
+     {{"oauth://url", kAddress}}},
+    // Clients that connect and trickle (or send nothing) would each hold the listener for its
+    // read time-out; a cancel stops it at once all the same, and nothing is raised.
+    {"slow_clients_then_cancel",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       std::vector<std::unique_ptr<Client>> slow;
+       for (int i = 0; i < 20; ++i) {
+         slow.push_back(std::make_unique<Client>(port));
+         slow.back()->send("G");
+       }
+       EXPECT_EQ(h.cancel(port), shell::Answer::null());
+       ASSERT_TRUE(h.os.all_ended());
+       for (auto& client : slow) EXPECT_EQ(client->read_all(), "");
+     },
+     {}},
     {"burst_of_1000_connections",
      [](Harness& h) {
        const uint16_t port = h.start();
