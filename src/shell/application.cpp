@@ -73,6 +73,16 @@ Result<std::unique_ptr<Application>, ShellError> ApplicationBuilder::build(
   return app;
 }
 
+Application::~Application() {
+  // Threads of their own (OAuth listeners) may still be calling into a facility through a link
+  // it hands out; the facility cuts its links as it is destroyed and waits for a call under way.
+  // That call may read the application (its web views), so the facilities go while everything
+  // else is still here, and after the bridge and the worker pool, which call into them.
+  bridge_.reset();
+  pool_.reset();
+  facilities_ = FacilityRegistry{};
+}
+
 Application::Application(std::unique_ptr<Backend> backend, FacilityRegistry facilities,
                          SetupStep setup, context::Context context)
     : backend_(std::move(backend)),
@@ -198,10 +208,9 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> WindowBuilder::build() {
     }
     return NavigationVerdict::kAllow;
   };
-  // The OS services belong to the application, which outlives every window.
-  OsServices* os = &app_.os();
-  options_.open_externally = [os](std::string_view address) {
-    if (auto url = web::parse_url(address)) shell::open_externally(*os, *url);
+  // Shared: each external open's thread keeps the OS services alive, even past the application.
+  options_.open_externally = [os = app_.shared_os()](std::string_view address) {
+    if (auto url = web::parse_url(address)) shell::open_externally(os, *url);
   };
   options_.decide_new_window = [new_window = std::move(new_window_)](
                                    std::string_view address, const WindowFeatures& features) {
