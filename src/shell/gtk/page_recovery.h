@@ -1,0 +1,76 @@
+// Recovery from a page that failed, for one web view: when a top-level load fails or the page's
+// web process ends or stops answering, the view shows the shell's own page (failure_pages.h) in
+// place of the engine's bare error or an empty grey view, and the page's button, Enter and F5
+// load the address again.
+//
+// The page is loaded with webkit_web_view_load_alternate_html under the failing address, so the
+// back and forward list stays the page's own; it carries no script, and every value in it is
+// escaped. The shell never retries by itself: the user does. A crash loop cannot spin: when the
+// web process ends again before the crash page has been committed, the view stays as it is
+// (F5 still loads the address).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "src/shell/gtk/signal_connection.h"
+
+namespace vc::shell::gtk {
+
+class PageRecovery {
+ public:
+  // view must outlive the recovery, which must be destroyed before it. fallback_address: what to
+  // load when the view has no http(s) address of its own (the app URL). icon_uri: the product
+  // icon as a data: URI, or empty.
+  PageRecovery(WebKitWebView* view, std::string fallback_address, std::string product_name,
+               std::string icon_uri);
+  PageRecovery(const PageRecovery&) = delete;
+  PageRecovery& operator=(const PageRecovery&) = delete;
+
+  // Connects to the view. Call after every other "load-failed" handler of the view: the engine
+  // stops at the first handler that returns TRUE, and the navigation policy's handler must see a
+  // failed load first.
+  void connect_signals();
+
+  // The address a failure page stands for, while one is shown (or loading).
+  std::optional<std::string> failed_address() const { return failed_address_; }
+  // Loads the failed address again; does nothing when no failure page is shown.
+  void retry();
+
+  // Engine-facing entry points for the trampolines; UI thread only.
+  gboolean load_failed(const char* failing_uri, const GError* error);
+  gboolean load_failed_with_tls_errors(const char* failing_uri);
+  void web_process_terminated(WebKitWebProcessTerminationReason reason);
+  void responsiveness_changed();
+  void load_changed(WebKitLoadEvent event);
+
+ private:
+  void show(std::string html, std::string address);
+  std::string address_to_recover() const;
+
+  WebKitWebView* view_;  // (transfer none): owned by the host
+  std::string fallback_address_;
+  std::string product_name_;
+  std::string icon_uri_;
+  std::optional<std::string> failed_address_;
+  // Our page was asked for and has not started loading yet.
+  bool page_requested_ = false;
+  // A crash page was asked for and has not been committed yet.
+  bool crash_page_pending_ = false;
+  // The shell is ending a process that stopped answering.
+  bool ending_unresponsive_ = false;
+  SignalConnection load_failed_;
+  SignalConnection tls_failed_;
+  SignalConnection terminated_;
+  SignalConnection responsive_;
+  SignalConnection load_changed_;
+};
+
+// The product icon as a "data:image/png;base64,..." URI, or empty when there is none or it
+// cannot be encoded. UI thread.
+std::string icon_data_uri(GdkPixbuf* icon);
+
+}  // namespace vc::shell::gtk
