@@ -1,5 +1,7 @@
 #include "src/shell/gtk/page_recovery.h"
 
+#include <utility>
+
 #include "src/shell/gtk/failure_pages.h"
 
 namespace vc::shell::gtk {
@@ -44,6 +46,24 @@ bool network_available() {
 
 }  // namespace
 
+void RecoveryState::page_requested(std::string address, bool crash) {
+  failed_address_ = std::move(address);
+  page_requested_ = true;
+  if (crash) crash_page_pending_ = true;
+}
+
+void RecoveryState::load_started() {
+  // Any load after ours has started replaces the failure page.
+  if (!std::exchange(page_requested_, false)) {
+    failed_address_.reset();
+    crash_page_pending_ = false;
+  }
+}
+
+void RecoveryState::load_committed() {
+  if (!page_requested_) crash_page_pending_ = false;
+}
+
 PageRecovery::PageRecovery(WebKitWebView* view, std::string fallback_address,
                            std::string product_name, std::string icon_uri)
     : view_(view),
@@ -72,7 +92,8 @@ gboolean PageRecovery::load_failed(const char* failing_uri, const GError* error)
     return FALSE;
   }
   const LoadFailure failure = classify_load_error(*error, network_available());
-  show(render_load_error_page(failure, failing_uri, product_name_, icon_uri_), failing_uri);
+  show(render_load_error_page(failure, failing_uri, product_name_, icon_uri_), failing_uri,
+       false);
   return TRUE;  // handled: the engine shows no page of its own
 }
 
@@ -82,12 +103,12 @@ gboolean PageRecovery::load_failed_with_tls_errors(const char* failing_uri) {
   if (!is_network_address(failing_uri)) return FALSE;
   show(render_load_error_page(LoadFailure::kCertificateNotTrusted, failing_uri, product_name_,
                               icon_uri_),
-       failing_uri);
+       failing_uri, false);
   return TRUE;
 }
 
 std::string PageRecovery::address_to_recover() const {
-  if (failed_address_) return *failed_address_;
+  if (state_.failed_address()) return *state_.failed_address();
   const char* uri = webkit_web_view_get_uri(view_);  // (transfer none)
   return is_network_address(uri) ? std::string(uri) : fallback_address_;
 }
@@ -95,7 +116,7 @@ std::string PageRecovery::address_to_recover() const {
 void PageRecovery::web_process_terminated(WebKitWebProcessTerminationReason reason) {
   const bool stopped_answering = std::exchange(ending_unresponsive_, false);
   // The crash page itself did not come up: showing it again could go round for ever.
-  if (crash_page_pending_) return;
+  if (!state_.may_show_crash_page()) return;
   PageCrash crash = PageCrash::kCrashed;
   if (stopped_answering) {
     crash = PageCrash::kStoppedAnswering;
@@ -104,8 +125,7 @@ void PageRecovery::web_process_terminated(WebKitWebProcessTerminationReason reas
   }
   std::string address = address_to_recover();
   std::string page = render_crash_page(crash, address, product_name_, icon_uri_);
-  crash_page_pending_ = true;
-  show(std::move(page), std::move(address));
+  show(std::move(page), std::move(address), true);
 }
 
 void PageRecovery::responsiveness_changed() {
@@ -117,29 +137,21 @@ void PageRecovery::responsiveness_changed() {
   webkit_web_view_terminate_web_process(view_);
 }
 
-void PageRecovery::show(std::string html, std::string address) {
-  failed_address_ = address;
-  page_requested_ = true;
+void PageRecovery::show(std::string html, std::string address, bool crash) {
+  state_.page_requested(address, crash);
   // The page stands in for the failed address (content URI): the view reports that address,
   // and the back and forward list keeps its entry.
   webkit_web_view_load_alternate_html(view_, html.c_str(), address.c_str(), nullptr);
 }
 
 void PageRecovery::load_changed(WebKitLoadEvent event) {
-  if (event == WEBKIT_LOAD_STARTED) {
-    // Any load after ours has started replaces the failure page.
-    if (!std::exchange(page_requested_, false)) {
-      failed_address_.reset();
-      crash_page_pending_ = false;
-    }
-  } else if (event == WEBKIT_LOAD_COMMITTED && !page_requested_) {
-    crash_page_pending_ = false;
-  }
+  if (event == WEBKIT_LOAD_STARTED) state_.load_started();
+  if (event == WEBKIT_LOAD_COMMITTED) state_.load_committed();
 }
 
 void PageRecovery::retry() {
-  if (!failed_address_) return;
-  const std::string address = *failed_address_;
+  if (!state_.failed_address()) return;
+  const std::string address = *state_.failed_address();
   webkit_web_view_load_uri(view_, address.c_str());
 }
 

@@ -20,6 +20,29 @@
 
 namespace vc::shell::gtk {
 
+// Which failure page a view is on, kept from the engine's load events without touching the
+// view, so that the rules can be tested alone. A failure page stays "shown" from the moment it is
+// asked for until any other load starts; a crash page is "pending" until it has been committed.
+class RecoveryState {
+ public:
+  // Our page for address was asked for; crash: it is the crash page.
+  void page_requested(std::string address, bool crash);
+  // The engine started a load (ours, or any other) / committed one.
+  void load_started();
+  void load_committed();
+
+  // The address the failure page stands for, while one is shown or loading.
+  const std::optional<std::string>& failed_address() const { return failed_address_; }
+  // False while a crash page has not come up yet: its process ending again must not bring up
+  // another one, or a page that kills its process at once would go round for ever.
+  bool may_show_crash_page() const { return !crash_page_pending_; }
+
+ private:
+  std::optional<std::string> failed_address_;
+  bool page_requested_ = false;  // ours was asked for and has not started loading yet
+  bool crash_page_pending_ = false;
+};
+
 class PageRecovery {
  public:
   // view must outlive the recovery, which must be destroyed before it. fallback_address: what to
@@ -36,7 +59,7 @@ class PageRecovery {
   void connect_signals();
 
   // The address a failure page stands for, while one is shown (or loading).
-  std::optional<std::string> failed_address() const { return failed_address_; }
+  const std::optional<std::string>& failed_address() const { return state_.failed_address(); }
   // Loads the failed address again; does nothing when no failure page is shown.
   void retry();
 
@@ -48,18 +71,14 @@ class PageRecovery {
   void load_changed(WebKitLoadEvent event);
 
  private:
-  void show(std::string html, std::string address);
+  void show(std::string html, std::string address, bool crash);
   std::string address_to_recover() const;
 
   WebKitWebView* view_;  // (transfer none): owned by the host
   std::string fallback_address_;
   std::string product_name_;
   std::string icon_uri_;
-  std::optional<std::string> failed_address_;
-  // Our page was asked for and has not started loading yet.
-  bool page_requested_ = false;
-  // A crash page was asked for and has not been committed yet.
-  bool crash_page_pending_ = false;
+  RecoveryState state_;
   // The shell is ending a process that stopped answering.
   bool ending_unresponsive_ = false;
   SignalConnection load_failed_;
