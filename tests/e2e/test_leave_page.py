@@ -14,8 +14,8 @@ from harness.site import kind
 PAGE = "https://www.vellumcove.com/app/leave"
 
 
-def start(shell, site, desktop):
-    site.set_scenario(PAGE)
+def start(shell, site, desktop, mode=""):
+    site.set_scenario(PAGE + mode)
     program = shell()
     site.wait_one(kind("leave-ready"), after=program.started)
     return program, desktop.wait_window(program.pid)
@@ -70,14 +70,19 @@ def test_closing_with_unsaved_input_asks_first(shell, site, desktop, keys, close
         return
     assert wait_windows_gone(desktop, program, 1) == [window]
     assert program.running()
-    # The page and its text are still there: typing goes on where it was.
+    # The page and its text are still there: typing goes on where it was (the user clicks back
+    # into the field, below the text, which puts the caret at its end).
+    desktop.click(window, 60, 112)
     assert type_text(site, desktop, window, " more")["text"] == "unsaved more"
     # And it asks again on the next close.
     desktop.request_close(window)
     question(desktop, program, window)
 
 
-def test_closing_without_unsaved_input_closes_at_once(shell, site, desktop):
-    program, window = start(shell, site, desktop)
+@pytest.mark.parametrize("mode", ["", "?mode=unprompted"], ids=["not_armed", "armed_unprompted"])
+def test_closing_without_unsaved_input_closes_at_once(shell, site, desktop, mode):
+    # A page the user never touched cannot hold the window with the question, even when it
+    # armed beforeunload itself.
+    program, window = start(shell, site, desktop, mode)
     desktop.request_close(window)
     assert program.wait(timeout=20) == 0
