@@ -45,9 +45,12 @@ LeavePageGuard::LeavePageGuard(GtkWindow* window, WebKitWebView* view)
 }
 
 gboolean LeavePageGuard::close_requested() {
-  // A page that does not answer cannot run its handlers; a window that never closed would be
-  // worse than losing its input. The default handler destroys the window.
-  if (!webkit_web_view_get_is_web_process_responsive(view_)) return FALSE;
+  // Asked again while the page does not answer: it cannot run its handlers, and a window that
+  // never closed would be worse than losing its input; the default handler destroys the window.
+  // The first request always asks the page, as a page that is only slow for a moment (a busy
+  // machine) is reported as not answering too.
+  if (asked_page_ && !webkit_web_view_get_is_web_process_responsive(view_)) return FALSE;
+  asked_page_ = true;
   // The engine emits "close" when the page lets the window go (at once when no page or process
   // is there to ask); until then the window stays.
   webkit_web_view_try_close(view_);

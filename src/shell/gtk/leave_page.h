@@ -31,6 +31,7 @@ class LeavePageGuard {
  private:
   GtkWindow* window_;    // (transfer none): owned by the host
   WebKitWebView* view_;  // (transfer none): owned by the host
+  bool asked_page_ = false;  // a close request has asked the page before
   SignalConnection delete_;
   SignalConnection close_;
   SignalConnection script_dialog_;

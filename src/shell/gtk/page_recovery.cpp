@@ -32,6 +32,16 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexc
   recovery(data)->load_changed(event);
 }
 
+gboolean on_unresponsive_grace_over(gpointer data) noexcept {
+  recovery(data)->unresponsive_grace_over();
+  return G_SOURCE_REMOVE;
+}
+
+// How long a page that the engine reports as not answering (after about 3 seconds without an
+// answer) gets before its process is ended: long enough for a page that is only slow on a busy
+// machine to come back.
+constexpr guint kUnresponsiveGraceSeconds = 10;
+
 // Only addresses the window loads from the network get our page (and only those are ever put
 // behind its button): a failing about:, data: or file: address keeps the engine's handling.
 bool is_network_address(const char* uri) {
@@ -129,6 +139,16 @@ void PageRecovery::web_process_terminated(WebKitWebProcessTerminationReason reas
 }
 
 void PageRecovery::responsiveness_changed() {
+  if (webkit_web_view_get_is_web_process_responsive(view_)) {
+    unresponsive_grace_.reset();
+    return;
+  }
+  unresponsive_grace_ =
+      SourceId(g_timeout_add_seconds(kUnresponsiveGraceSeconds, on_unresponsive_grace_over, this));
+}
+
+void PageRecovery::unresponsive_grace_over() {
+  unresponsive_grace_.release();
   if (webkit_web_view_get_is_web_process_responsive(view_)) return;
   // A page that does not answer cannot be shown anything else: end its process (the engine
   // reports that as a termination, which brings up the crash page) so that the window works

@@ -7,7 +7,8 @@
 // back and forward list stays the page's own; it carries no script, and every value in it is
 // escaped. The shell never retries by itself: the user does. A crash loop cannot spin: when the
 // web process ends again before the crash page has been committed, the view stays as it is
-// (F5 still loads the address).
+// (F5 still loads the address). A page that stops answering gets a grace period before its
+// process is ended and the crash page shown.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -68,6 +69,7 @@ class PageRecovery {
   gboolean load_failed_with_tls_errors(const char* failing_uri);
   void web_process_terminated(WebKitWebProcessTerminationReason reason);
   void responsiveness_changed();
+  void unresponsive_grace_over();
   void load_changed(WebKitLoadEvent event);
 
  private:
@@ -81,6 +83,8 @@ class PageRecovery {
   RecoveryState state_;
   // The shell is ending a process that stopped answering.
   bool ending_unresponsive_ = false;
+  // Runs while the page is reported as not answering; ends its process when it is over.
+  SourceId unresponsive_grace_;
   SignalConnection load_failed_;
   SignalConnection tls_failed_;
   SignalConnection terminated_;
