@@ -1,7 +1,9 @@
 #include "src/main/startup.h"
 
 #include <optional>
+#include <string>
 
+#include "config/product.h"
 #include "services/bridge/bridge.h"
 #include "services/bridge/channels.h"
 #include "services/bridge/invoke_key.h"
@@ -98,7 +100,7 @@ int run_shell(std::unique_ptr<shell::Backend> backend) {
   // 5. The application: event loop, window system, built-in facilities.
   auto app = std::move(builder).build(std::move(*context));
   if (!app) {
-    shell::fatal("error while running Vellumcove Windows shell: " +
+    shell::fatal("error while running " + std::string(config::kShellName) + ": " +
                  shell::shell_error_text(app.error()));
   }
   // 6.-7. Run until the last window is gone; the set-up step runs when the loop is ready.

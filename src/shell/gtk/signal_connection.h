@@ -13,9 +13,15 @@ namespace vc::shell::gtk {
 // alive (checked through a weak reference), so owners may die before or after the instance.
 class SignalConnection {
  public:
+  // kAfter runs the handler after the signal's default handler (g_signal_connect_after).
+  enum Order { kBefore, kAfter };
+
   SignalConnection() = default;
-  SignalConnection(gpointer instance, const char* signal, GCallback handler, gpointer data)
-      : instance_(instance), id_(g_signal_connect(instance, signal, handler, data)) {}
+  SignalConnection(gpointer instance, const char* signal, GCallback handler, gpointer data,
+                   Order order = kBefore)
+      : instance_(instance),
+        id_(g_signal_connect_data(instance, signal, handler, data, nullptr,
+                                  order == kAfter ? G_CONNECT_AFTER : GConnectFlags{})) {}
   SignalConnection(SignalConnection&& other) noexcept
       : instance_(std::move(other.instance_)), id_(std::exchange(other.id_, 0)) {}
   SignalConnection& operator=(SignalConnection&& other) noexcept {

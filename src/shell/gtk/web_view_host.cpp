@@ -117,7 +117,8 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
     geometry.min_height = static_cast<gint>(options_.min_inner_size->height);
     gtk_window_set_geometry_hints(window_.get(), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
-  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(view_.get()));
+  find_bar_ = std::make_unique<FindBar>(view_.get());
+  gtk_container_add(GTK_CONTAINER(window_.get()), find_bar_->content());
   connect_signals();
 }
 
@@ -128,6 +129,12 @@ void WebViewHost::connect_signals() {
   load_failed_ = SignalConnection(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   destroy_ = SignalConnection(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
+  recovery_ = std::make_unique<PageRecovery>(
+      view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "",
+      options_.icon ? icon_data_uri(pixbuf_from_icon(*options_.icon).get()) : std::string());
+  recovery_->connect_signals();
+  keys_ = std::make_unique<WebViewKeys>(window_.get(), view_.get(), *find_bar_, *recovery_);
+  leave_page_ = std::make_unique<LeavePageGuard>(window_.get(), view_.get());
 }
 
 void WebViewHost::load_and_show() {
@@ -200,6 +207,9 @@ void WebViewHost::destroyed() {
   load_failed_.disconnect();
   destroy_.disconnect();
   events_->window_destroyed();
+  leave_page_.reset();
+  keys_.reset();
+  recovery_.reset();
   auto on_destroyed = std::move(on_destroyed_);
   on_destroyed(this);  // may delete this
 }

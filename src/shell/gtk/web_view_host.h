@@ -10,10 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "src/shell/gtk/find_bar.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/host_messages.h"
+#include "src/shell/gtk/leave_page.h"
+#include "src/shell/gtk/page_recovery.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/top_level_navigation.h"
+#include "src/shell/gtk/web_view_keys.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/window.h"
 
@@ -66,6 +70,13 @@ class WebViewHost {
   SignalConnection load_failed_;
   SignalConnection destroy_;
   std::unique_ptr<WindowEventSource> events_;
+  // The desktop web view's own behaviour: the find bar (which holds the view in the window), the
+  // failure pages, the keys, and the leave-page question. Connected after the handlers above,
+  // whose verdicts on failed loads and close requests come first.
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<PageRecovery> recovery_;
+  std::unique_ptr<WebViewKeys> keys_;
+  std::unique_ptr<LeavePageGuard> leave_page_;
   // Top-level documents committed so far; shared with the handles.
   std::shared_ptr<std::atomic<uint64_t>> documents_ = std::make_shared<std::atomic<uint64_t>>(0);
   std::shared_ptr<WebViewHandle> handle_;

@@ -31,7 +31,7 @@ TEST_F(ContextTest, PackageInformationParsesTheConfiguredVersion) {
   EXPECT_EQ(to_string(package.version), context_.identity.version);
   EXPECT_EQ(package.authors, "");
   EXPECT_EQ(package.description,
-            "Vellumcove Windows thin shell: WebView2 window that loads the web app");
+            "Vellumcove shell: desktop window that loads the web app");
   EXPECT_EQ(package.package_name, "vellumcove-windows-shell");
 }
 

@@ -39,7 +39,7 @@ const FatalCase kFatalCases[] = {
      "11\\)\n$"},
     {"build_fails", std::nullopt,
      ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"}, std::nullopt,
-     "^error while running Vellumcove Windows shell: failed to start the window system: cannot "
+     "^error while running Vellumcove shell: failed to start the window system: cannot "
      "open display\n$"},
     {"main_window_not_created", std::nullopt, std::nullopt,
      ShellError{ShellErrorKind::kWindowCreationFailed, "no web view"},

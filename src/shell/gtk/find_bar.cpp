@@ -1,0 +1,136 @@
+#include "src/shell/gtk/find_bar.h"
+
+namespace vc::shell::gtk {
+namespace {
+
+FindBar* bar(gpointer data) { return static_cast<FindBar*>(data); }
+
+void on_search_changed(GtkSearchEntry*, gpointer data) noexcept { bar(data)->search_changed(); }
+void on_next(gpointer, gpointer data) noexcept { bar(data)->find_next(); }
+void on_previous(gpointer, gpointer data) noexcept { bar(data)->find_previous(); }
+void on_stop(gpointer, gpointer data) noexcept { bar(data)->close(); }
+
+gboolean on_entry_key(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
+  return bar(data)->entry_key_pressed(*event);
+}
+
+void on_found_text(WebKitFindController*, guint, gpointer data) noexcept { bar(data)->found(true); }
+void on_failed(WebKitFindController*, gpointer data) noexcept { bar(data)->found(false); }
+
+GtkWidget* icon_button(const char* icon_name, const char* tooltip) {
+  GtkWidget* button = gtk_button_new_from_icon_name(icon_name, GTK_ICON_SIZE_BUTTON);
+  gtk_widget_set_tooltip_text(button, tooltip);
+  gtk_widget_set_can_focus(button, FALSE);  // the keyboard stays in the field
+  return button;
+}
+
+// Matches as a browser finds them: any case, from the end round to the start.
+constexpr guint32 kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE |
+                                 WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+
+}  // namespace
+
+FindBar::FindBar(WebKitWebView* view)
+    : view_(view), find_(webkit_web_view_get_find_controller(view)) {
+  overlay_ = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_style_context_add_class(gtk_widget_get_style_context(box), "background");
+  gtk_style_context_add_class(gtk_widget_get_style_context(box), "frame");
+  g_object_set(box, "margin", 6, nullptr);
+  entry_ = gtk_search_entry_new();
+  gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find in page");
+  gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
+  status_ = gtk_label_new("");
+  GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+Enter)");
+  GtkWidget* next = icon_button("go-down-symbolic", "Next match (Enter)");
+  GtkWidget* close = icon_button("window-close-symbolic", "Close (Escape)");
+  for (GtkWidget* child : {entry_, status_, previous, next, close}) {
+    gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0);
+  }
+
+  revealer_ = gtk_revealer_new();
+  gtk_revealer_set_transition_type(GTK_REVEALER(revealer_),
+                                   GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
+  gtk_container_add(GTK_CONTAINER(revealer_), box);
+  gtk_widget_set_halign(revealer_, GTK_ALIGN_END);
+  gtk_widget_set_valign(revealer_, GTK_ALIGN_START);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), revealer_);
+  // The bar takes no room of its own and no clicks while hidden.
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, TRUE);
+
+  changed_ = SignalConnection(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
+  activate_ = SignalConnection(entry_, "activate", G_CALLBACK(on_next), this);
+  next_match_ = SignalConnection(entry_, "next-match", G_CALLBACK(on_next), this);
+  previous_match_ = SignalConnection(entry_, "previous-match", G_CALLBACK(on_previous), this);
+  stop_search_ = SignalConnection(entry_, "stop-search", G_CALLBACK(on_stop), this);
+  entry_key_ = SignalConnection(entry_, "key-press-event", G_CALLBACK(on_entry_key), this);
+  next_clicked_ = SignalConnection(next, "clicked", G_CALLBACK(on_next), this);
+  previous_clicked_ = SignalConnection(previous, "clicked", G_CALLBACK(on_previous), this);
+  close_clicked_ = SignalConnection(close, "clicked", G_CALLBACK(on_stop), this);
+  found_text_ = SignalConnection(find_, "found-text", G_CALLBACK(on_found_text), this);
+  failed_ = SignalConnection(find_, "failed-to-find-text", G_CALLBACK(on_failed), this);
+}
+
+void FindBar::open() {
+  gtk_widget_show_all(revealer_);
+  gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, FALSE);
+  gtk_widget_grab_focus(entry_);  // selects the field's text
+}
+
+void FindBar::close() {
+  webkit_find_controller_search_finish(find_);
+  gtk_label_set_text(GTK_LABEL(status_), "");
+  gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, TRUE);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void FindBar::search_changed() {
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));  // (transfer none)
+  if (!text || !*text) {
+    webkit_find_controller_search_finish(find_);
+    gtk_label_set_text(GTK_LABEL(status_), "");
+    return;
+  }
+  webkit_find_controller_search(find_, text, kFindOptions, G_MAXUINT);
+}
+
+void FindBar::find_next() {
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+  if (!text || !*text) return;
+  // The controller only steps once a search for the text is on.
+  if (g_strcmp0(webkit_find_controller_get_search_text(find_), text) != 0) {
+    webkit_find_controller_search(find_, text, kFindOptions, G_MAXUINT);
+    return;
+  }
+  webkit_find_controller_search_next(find_);
+}
+
+void FindBar::find_previous() {
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+  if (!text || !*text) return;
+  if (g_strcmp0(webkit_find_controller_get_search_text(find_), text) != 0) {
+    webkit_find_controller_search(find_, text, kFindOptions | WEBKIT_FIND_OPTIONS_BACKWARDS,
+                                  G_MAXUINT);
+    return;
+  }
+  webkit_find_controller_search_previous(find_);
+}
+
+gboolean FindBar::entry_key_pressed(const GdkEventKey& event) {
+  const bool enter = event.keyval == GDK_KEY_Return || event.keyval == GDK_KEY_KP_Enter;
+  if (enter && (event.state & GDK_SHIFT_MASK)) {
+    find_previous();
+    return TRUE;
+  }
+  return FALSE;  // Enter alone is the field's "activate"; Escape its "stop-search"
+}
+
+void FindBar::found(bool found) {
+  gtk_label_set_text(GTK_LABEL(status_), found ? "" : "No matches");
+}
+
+}  // namespace vc::shell::gtk

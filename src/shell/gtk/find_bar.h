@@ -1,0 +1,56 @@
+// A small find-in-page bar over the top right corner of the web view: a search field, previous
+// and next buttons and a close button. Typing searches as you type (case-insensitive, wrapping
+// round); Enter or Ctrl+G goes to the next match, Shift+Enter or Ctrl+Shift+G to the previous
+// one; Escape or the close button ends the search and gives the keyboard back to the page.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "src/shell/gtk/signal_connection.h"
+
+namespace vc::shell::gtk {
+
+class FindBar {
+ public:
+  // Puts view into an overlay that also holds the (hidden) bar; content() is what the window
+  // shows. view must outlive the bar.
+  explicit FindBar(WebKitWebView* view);
+  FindBar(const FindBar&) = delete;
+  FindBar& operator=(const FindBar&) = delete;
+
+  GtkWidget* content() const { return overlay_; }
+
+  // Shows the bar (or keeps it) and puts the keyboard into its field, text selected.
+  void open();
+  // Hides the bar, clears the highlights and gives the keyboard back to the view.
+  void close();
+
+  // Entry points for the trampolines; UI thread only.
+  void search_changed();
+  void find_next();
+  void find_previous();
+  gboolean entry_key_pressed(const GdkEventKey& event);
+  void found(bool found);
+
+ private:
+  WebKitWebView* view_;          // (transfer none): owned by the host
+  WebKitFindController* find_;   // (transfer none): owned by the view
+  GtkWidget* overlay_;           // (transfer none): owned by the window once added
+  GtkWidget* revealer_;          // (transfer none): owned by the overlay
+  GtkWidget* entry_;             // (transfer none): owned by the bar's box
+  GtkWidget* status_;            // (transfer none)
+  SignalConnection changed_;
+  SignalConnection activate_;
+  SignalConnection next_match_;
+  SignalConnection previous_match_;
+  SignalConnection stop_search_;
+  SignalConnection entry_key_;
+  SignalConnection next_clicked_;
+  SignalConnection previous_clicked_;
+  SignalConnection close_clicked_;
+  SignalConnection found_text_;
+  SignalConnection failed_;
+};
+
+}  // namespace vc::shell::gtk

@@ -1,0 +1,166 @@
+"""The shell's keys, mouse buttons and wheel in the real web view, pressed as real X input:
+reload (F5, Ctrl+R, and with Shift past the cache), back and forward (Alt+arrows, mouse buttons 8
+and 9), zoom (Ctrl+plus/minus/0, Ctrl+wheel), the find bar (Ctrl+F, Enter, Escape) and the print
+dialog (Ctrl+P). A page that calls preventDefault() on a key keeps it. The scenario page is
+site/app/keys.html."""
+
+import time
+
+import pytest
+
+from harness.screen import capture
+from harness.site import kind
+
+PAGE = "https://www.vellumcove.com/app/keys?mode="
+
+
+def start(shell, site, desktop, mode):
+    site.set_scenario(PAGE + mode)
+    program = shell()
+    first = site.wait_one(kind("keys-load"), after=program.started)["body"]
+    window = desktop.wait_window(program.pid)
+    return program, window, first
+
+
+def next_load(site, after, predicate=lambda body: True):
+    return site.wait_one(lambda r: kind("keys-load")(r) and predicate(r["body"]),
+                         after=after)["body"]
+
+
+RELOAD_KEYS = [
+    # (name, keys as xdotool names them)
+    ("f5", "F5"),
+    ("ctrl_r", "ctrl+r"),
+    ("shift_f5_past_the_cache", "shift+F5"),
+    ("ctrl_shift_r_past_the_cache", "ctrl+shift+r"),
+]
+
+
+@pytest.mark.parametrize("keys", [k[1] for k in RELOAD_KEYS], ids=[k[0] for k in RELOAD_KEYS])
+def test_reload_keys_reload_the_page(shell, site, desktop, keys):
+    program, window, first = start(shell, site, desktop, "plain")
+    assert first["loads"] == 1
+    pressed = time.monotonic()
+    desktop.key(window, keys)
+    load = next_load(site, pressed)
+    assert (load["loads"], load["type"]) == (2, "reload")
+
+
+def test_a_key_the_page_prevents_stays_with_the_page(shell, site, desktop):
+    program, window, _ = start(shell, site, desktop, "prevent")
+    pressed = time.monotonic()
+    desktop.key(window, "F5")
+    seen = site.wait_one(lambda r: kind("keys-keydown")(r) and r["body"]["key"] == "F5",
+                         after=pressed)["body"]
+    assert seen["prevented"] and seen["loads"] == 1
+    # Ctrl+R is not prevented: it reloads, and the reloaded page is the second load, so F5 did
+    # not reload before it.
+    desktop.key(window, "ctrl+r")
+    load = next_load(site, pressed)
+    assert (load["loads"], load["type"]) == (2, "reload")
+
+
+HISTORY_INPUT = [
+    # (name, how to go back, how to go forward)
+    ("alt_arrows", ("key", "alt+Left"), ("key", "alt+Right")),
+    ("mouse_buttons_8_9", ("button", 8), ("button", 9)),
+]
+
+
+@pytest.mark.parametrize("back,forward", [h[1:] for h in HISTORY_INPUT],
+                         ids=[h[0] for h in HISTORY_INPUT])
+def test_back_and_forward(shell, site, desktop, back, forward):
+    program, window, first = start(shell, site, desktop, "history")
+    assert first["step"] == "1"
+    next_load(site, program.started, lambda body: body["step"] == "2")
+
+    def act(how):
+        if how[0] == "key":
+            desktop.key(window, how[1])
+        else:
+            desktop.click(window, 400, 400, button=how[1])
+
+    went = time.monotonic()
+    act(back)
+    assert next_load(site, went)["step"] == "1"
+    went = time.monotonic()
+    act(forward)
+    assert next_load(site, went)["step"] == "2"
+
+
+def test_zoom_keys_and_ctrl_wheel_zoom_the_page_for_the_session(shell, site, desktop):
+    program, window, first = start(shell, site, desktop, "plain")
+    base = first["width"]
+
+    def width_after(*keys):
+        pressed = time.monotonic()
+        desktop.key(window, *keys)
+        return site.wait_one(kind("keys-resize"), after=pressed)["body"]["width"]
+
+    # The page's width in CSS pixels shrinks as the zoom level grows.
+    assert abs(width_after("ctrl+plus") - base / 1.1) <= 1
+    assert width_after("ctrl+minus") == base
+    assert abs(width_after("ctrl+minus") - base / 0.9) <= 1
+    assert width_after("ctrl+0") == base
+
+    pressed = time.monotonic()
+    desktop.xdotool("windowfocus", "--sync", window.id, "mousemove", "--window", window.id,
+                    400, 400, "keydown", "ctrl", "click", "4", "keyup", "ctrl")
+    width = site.wait_one(kind("keys-resize"), after=pressed)["body"]["width"]
+    assert abs(width - base / 1.1) <= 1
+
+    # The level holds for the next page of the session.
+    went = time.monotonic()
+    desktop.key(window, "F5")
+    assert abs(next_load(site, went)["width"] - base / 1.1) <= 1
+
+
+def wait_bar_shown(desktop, window, before, timeout=15):
+    """Waits until the top right corner of the window, where the find bar slides in, differs
+    from the image `before`."""
+    def corner(image):
+        return [image.pixel(x, y) for y in range(8, 40, 4)
+                for x in range(image.width - 300, image.width - 8, 8)]
+    deadline = time.monotonic() + timeout
+    while corner(capture(desktop, window)) == corner(before):
+        if time.monotonic() > deadline:
+            raise TimeoutError("the find bar did not appear")
+        time.sleep(0.1)
+
+
+def test_find_bar_finds_text_and_escape_gives_the_keys_back_to_the_page(shell, site, desktop):
+    program, window, _ = start(shell, site, desktop, "plain")
+    before = capture(desktop, window)
+    opened = time.monotonic()
+    desktop.key(window, "ctrl+f")
+    wait_bar_shown(desktop, window, before)
+    desktop.xdotool("type", "--window", window.id, "--delay", "30", "pomegranate")
+    desktop.key(window, "Return")
+    # The search runs as the text is typed; the page's selection follows the match.
+    site.wait_one(lambda r: kind("keys-selection")(r) and
+                  r["body"]["text"].lower() == "pomegranate", after=opened)
+    # While the bar is open, typing goes into its field, not to the page.
+    typed = [r["body"]["key"] for r in site.received
+             if kind("keys-keydown")(r) and r["time"] > opened]
+    assert not set("pomegranate") & set(typed)
+    capture(desktop, window).save_png("/tmp/vc-find-bar.png")
+
+    closed = time.monotonic()
+    desktop.key(window, "Escape", "q")
+    seen = site.wait_one(lambda r: kind("keys-keydown")(r) and r["body"]["key"] == "q",
+                         after=closed)["body"]
+    assert seen["loads"] == 1
+
+
+def test_ctrl_p_opens_the_print_dialog(shell, site, desktop):
+    program, window, _ = start(shell, site, desktop, "plain")
+    desktop.key(window, "ctrl+p")
+    windows = desktop.wait_windows(program.pid, 2)
+    assert len(windows) == 2
+    dialog = next(w for w in windows if w.id != window.id)
+    desktop.key(dialog, "Escape")
+    deadline = time.monotonic() + 15
+    while len(desktop.windows_of(program.pid)) != 1 and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert len(desktop.windows_of(program.pid)) == 1
+    assert program.running()

@@ -1,0 +1,232 @@
+"""The shell's own pages when a page fails, in the real web view: a killed or hung web process
+gives the crash page, whose Reload button, Enter and F5 bring the page back; a load that fails
+(refused connection, no network, untrusted certificate) gives the load-error page with the
+reason in plain words and a Retry button, never a way past a certificate error. The pages show
+hostile addresses as text only. Screenshots go to /tmp/vc-*.png for a person to look at."""
+
+import os
+import signal
+import subprocess
+import time
+
+import pytest
+
+from harness.screen import copy_page_text, wait_colour
+from harness.site import FixtureSite, kind
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+APP = "https://www.vellumcove.com/app"
+# The failure pages' button colour: finding it finds the button.
+BUTTON = (0x2F, 0x5F, 0xD0)
+
+
+def web_processes(program):
+    """The engine's web processes among the shell's processes."""
+    found = []
+    for pid in program.processes():
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                if comm.read().startswith("WebKitWebProces"):
+                    found.append(pid)
+        except FileNotFoundError:
+            pass
+    return found
+
+
+def start_on_app(shell, site, desktop):
+    program = shell()
+    site.wait_one(kind("load"), after=program.started)
+    return program, desktop.wait_window(program.pid)
+
+
+class SecondServer:
+    """Another fixture server inside the sandbox, serving the same site on other ports of
+    127.0.0.1: HTTPS on `https_port` with the given certificate, its report API on `http_port`."""
+
+    def __init__(self, tmp_path, https_port, http_port, cert=None, key=None):
+        tls = os.path.join(os.environ["VC_E2E_SANDBOX"], "tls")
+        ready = tmp_path / f"server-{https_port}.ready"
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", "-B", os.path.join(HERE, "harness", "fixture_server.py"),
+             "--site", os.environ["VC_E2E_SITE"],
+             "--cert", cert or os.path.join(tls, "chain.pem"),
+             "--key", key or os.path.join(tls, "server.key"),
+             "--https-port", str(https_port), "--http-port", str(http_port),
+             "--ready-file", str(ready)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while not ready.exists():
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise RuntimeError("the second fixture server did not start")
+            time.sleep(0.05)
+        self.site = FixtureSite(f"http://127.0.0.1:{http_port}")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+
+@pytest.fixture
+def servers(tmp_path):
+    started = []
+
+    def start(*args, **kwargs):
+        server = SecondServer(tmp_path, *args, **kwargs)
+        started.append(server)
+        return server
+
+    yield start
+    for server in started:
+        server.stop()
+
+
+def untrusted_certificate(tmp_path):
+    """A self-signed certificate for www.vellumcove.com that no one trusts: (chain, key)."""
+    cert, key = tmp_path / "untrusted.pem", tmp_path / "untrusted.key"
+    subprocess.run(
+        ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+         "-nodes", "-days", "2", "-keyout", str(key), "-out", str(cert),
+         "-subj", "/CN=www.vellumcove.com",
+         "-addext", "subjectAltName=DNS:www.vellumcove.com"],
+        check=True, capture_output=True)
+    return str(cert), str(key)
+
+
+@pytest.fixture
+def hosts_without_apex():
+    """The sandbox's hosts file without the apex host, so that its name does not resolve (in the
+    sandbox, which has no network, that means offline); restored afterwards."""
+    path = os.path.join(os.environ["VC_E2E_SANDBOX"], "hosts")
+    with open(path) as hosts:
+        original = hosts.read()
+    # Written in place: the file is bind-mounted over /etc/hosts.
+    with open(path, "w") as hosts:
+        hosts.write(original.replace(" vellumcove.com ", " "))
+    yield
+    with open(path, "w") as hosts:
+        hosts.write(original)
+
+
+CRASH_CASES = [
+    # (name, what the user does on the crash page)
+    ("button", "click"),
+    ("enter", "Return"),
+    ("f5", "F5"),
+]
+
+
+@pytest.mark.parametrize("how", [c[1] for c in CRASH_CASES], ids=[c[0] for c in CRASH_CASES])
+def test_killed_web_process_shows_the_crash_page_whose_reload_brings_the_app_back(
+        shell, site, desktop, how):
+    program, window = start_on_app(shell, site, desktop)
+    for pid in web_processes(program):
+        os.kill(pid, signal.SIGKILL)
+
+    where, image = wait_colour(desktop, window, BUTTON)
+    if how == "click":
+        image.save_png("/tmp/vc-crash-page.png")
+    text = copy_page_text(desktop, window)
+    assert "The page stopped working" in text
+    assert APP in text
+    assert "Reload" in text
+
+    reloading = time.monotonic()
+    if how == "click":
+        desktop.click(window, *where)
+    else:
+        desktop.key(window, how)
+    assert site.wait_one(kind("load"), after=reloading)["body"]["href"] == APP
+    assert program.running()
+
+
+def test_hung_web_process_is_ended_and_shows_the_crash_page(shell, site, desktop):
+    program, window = start_on_app(shell, site, desktop)
+    hung = web_processes(program)
+    for pid in hung:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        # Input the page does not answer is what shows the engine that it hangs.
+        desktop.key(window, "a")
+        wait_colour(desktop, window, BUTTON, timeout=60)
+    finally:
+        for pid in hung:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+    text = copy_page_text(desktop, window)
+    assert "The page stopped responding" in text
+    reloading = time.monotonic()
+    desktop.key(window, "Return")
+    site.wait_one(kind("load"), after=reloading)
+    # The hung process was ended, not left behind.
+    assert not set(hung) & set(web_processes(program))
+
+
+def test_refused_connection_shows_the_error_page_and_retry_loads_the_app_once_the_server_runs(
+        shell, site, desktop, servers):
+    address = "https://www.vellumcove.com:8443/app"
+    site.set_scenario(address)
+    program = shell()
+    window = desktop.wait_window(program.pid)
+    where, image = wait_colour(desktop, window, BUTTON)
+    image.save_png("/tmp/vc-error-page.png")
+    text = copy_page_text(desktop, window)
+    assert "Connection refused" in text
+    assert address in text
+    assert "Retry" in text
+
+    server = servers(8443, 8080)
+    desktop.click(window, *where)
+    assert server.site.wait_one(kind("load"))["body"]["href"] == address
+
+
+LOAD_ERROR_CASES = [
+    # (name, address, server: None or "untrusted", words the page must show)
+    ("refused", "https://www.vellumcove.com:8443/app/x", None, "Connection refused"),
+    # The sandbox has no network at all: a name that does not resolve there means offline.
+    ("no_network", "https://vellumcove.com/app", None, "You are offline"),
+    ("untrusted_certificate", "https://www.vellumcove.com:8444/app", "untrusted",
+     "This connection is not secure"),
+]
+
+
+@pytest.mark.parametrize("address,server,words", [c[1:] for c in LOAD_ERROR_CASES],
+                         ids=[c[0] for c in LOAD_ERROR_CASES])
+def test_failed_load_says_why_in_plain_words_and_never_offers_to_go_past_it(
+        shell, site, desktop, servers, tmp_path, hosts_without_apex, address, server, words):
+    untrusted = None
+    if server == "untrusted":
+        cert, key = untrusted_certificate(tmp_path)
+        untrusted = servers(8444, 8081, cert=cert, key=key)
+    site.set_scenario(address)
+    program = shell()
+    window = desktop.wait_window(program.pid)
+    where, image = wait_colour(desktop, window, BUTTON)
+    text = copy_page_text(desktop, window)
+    assert words in text
+    assert address in text
+    for offer in ("Proceed", "proceed", "Continue", "continue", "anyway", "Accept"):
+        assert offer not in text
+    if untrusted:
+        image.save_png("/tmp/vc-certificate-error-page.png")
+        # Retry asks again and fails again: no request ever reaches the untrusted server.
+        desktop.click(window, *where)
+        wait_colour(desktop, window, BUTTON)
+        assert words in copy_page_text(desktop, window)
+        assert untrusted.site.requested(address) == []
+
+
+def test_hostile_address_shows_as_text_only(shell, site, desktop):
+    # The engine percent-encodes < > " in an address, but not "&": character references in the
+    # address would turn into markup characters if the page did not escape what it shows.
+    address = "https://www.vellumcove.com:8443/app?q=&lt;b&gt;bold&lt;/b&gt;&amp;"
+    site.set_scenario(address)
+    program = shell()
+    window = desktop.wait_window(program.pid)
+    wait_colour(desktop, window, BUTTON)
+    text = copy_page_text(desktop, window)
+    assert address in text
+    assert "<b>" not in text
