@@ -71,6 +71,7 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     return fail(ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"});
   }
   web_context_ = create_web_context(context);
+  downloads_ = std::make_unique<DownloadConsent>(web_context_.get());
   navigation_gate_ = NavigationGate::open(
       web_context_.get(), os_,
       [this](uint64_t page_id, std::string_view address) -> std::optional<NavigationVerdict> {
@@ -122,6 +123,7 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
   auto host = std::make_unique<WebViewHost>(std::move(options), web_context_.get(),
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
   auto handle = host->handle();
+  DownloadConsent::prepare_view(host->web_view());
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();
   return handle;

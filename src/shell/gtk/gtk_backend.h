@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/shell/backend.h"
+#include "src/shell/gtk/downloads.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/navigation_gate.h"
 #include "src/shell/gtk/signal_connection.h"
@@ -42,6 +43,8 @@ class GtkBackend : public Backend {
   GObjectRef<WebKitWebContext> web_context_;
   std::function<void()> on_ready_;
   SourceId ready_source_;
+  // Before the hosts: their views' downloads and requests reach these until the views are gone.
+  std::unique_ptr<DownloadConsent> downloads_;
   std::vector<std::unique_ptr<WebViewHost>> hosts_;
   // After the hosts: its judge reads them, so it is destroyed first. Null when the shell runs
   // without it.
