@@ -72,6 +72,10 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
   }
   web_context_ = create_web_context(context);
   downloads_ = std::make_unique<DownloadConsent>(web_context_.get());
+  permission_prompts_ = std::make_unique<PermissionPrompts>(
+      AppOrigins(context.permissions), context.identity.product_name,
+      std::make_unique<DesktopNotifications>(context.identity.product_name, program_name(context),
+                                             context.default_window_icon));
   navigation_gate_ = NavigationGate::open(
       web_context_.get(), os_,
       [this](uint64_t page_id, std::string_view address) -> std::optional<NavigationVerdict> {
@@ -124,6 +128,7 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
   auto handle = host->handle();
   DownloadConsent::prepare_view(host->web_view());
+  permission_prompts_->attach(host->web_view());
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();
   return handle;

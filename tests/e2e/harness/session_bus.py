@@ -3,10 +3,13 @@ would autolaunch a bus tied to the X display, shared by every later program on t
 left running afterwards) nor reaches anyone else's. The shell gets its address through
 DBUS_SESSION_BUS_ADDRESS (`session_bus.env`). The bus activates no services."""
 
+import json
 import os
 import subprocess
 
 import pytest
+
+from harness.waiting import wait_until
 
 
 class SessionBus:
@@ -55,3 +58,50 @@ def session_bus(tmp_path):
     bus = SessionBus(str(tmp_path / "bus"))
     yield bus
     bus.stop()
+
+
+class NotificationService:
+    """The recording notification service (notification_service.py) on `bus`."""
+
+    def __init__(self, bus, folder):
+        here = os.path.dirname(os.path.abspath(__file__))
+        self.log = os.path.join(folder, "notifications.jsonl")
+        ready = os.path.join(folder, "notifications.ready")
+        self.bus = bus
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", "-B", os.path.join(here, "notification_service.py"),
+             "--address", bus.address, "--log", self.log, "--ready", ready])
+        if not wait_until(lambda: os.path.exists(ready) or self.process.poll() is not None):
+            self.stop()
+            raise RuntimeError("the notification service did not start")
+
+    def calls(self):
+        """The calls recorded so far, as dicts ("call": "Notify" or "CloseNotification")."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as log:
+            return [json.loads(line) for line in log if line.strip()]
+
+    def click(self, number):
+        """Clicks notification `number` as the user would on the desktop."""
+        from gi.repository import Gio, GLib
+        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                 Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        connection = Gio.DBusConnection.new_for_address_sync(self.bus.address, flags, None, None)
+        connection.call_sync("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                             "test.vellumcove.Recorder", "Click", GLib.Variant("(u)", (number,)),
+                             None, Gio.DBusCallFlags.NONE, 10000, None)
+        connection.close_sync(None)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+
+@pytest.fixture
+def notification_service(session_bus, tmp_path):
+    """The recording notification service on this test's session bus."""
+    service = NotificationService(session_bus, str(tmp_path / "bus"))
+    yield service
+    service.stop()
