@@ -9,11 +9,10 @@ import os
 import time
 
 import pytest
-import Xlib.error
-from Xlib import Xatom
 
 from harness.screenshot import pixel, save_png, screenshot_path
 from harness.session_bus import session_bus  # noqa: F401 (a fixture)
+from harness.shell_windows import active_window, dialogs
 from harness.site import kind
 from harness.waiting import wait_until
 
@@ -36,15 +35,7 @@ class User:
         self.main = desktop.wait_window(program.pid)
 
     def others(self):
-        """The shell's other top-level windows, without pop-ups (menus, completion lists)."""
-        found = []
-        for window in self.desktop.windows_of(self.program.pid):
-            try:
-                if window.id != self.main.id and not window.get_attributes().override_redirect:
-                    found.append(window)
-            except Xlib.error.XError:  # gone meanwhile
-                pass
-        return found
+        return dialogs(self.desktop, self.program.pid, self.main)
 
     def wait_dialog(self, title=None, exclude=()):
         """The first window besides the main window (with that title), once it is shown."""
@@ -62,17 +53,12 @@ class User:
         assert wait_until(lambda: window.id not in [w.id for w in self.others()]), \
             "the dialog stayed open"
 
-    def active(self):
-        value = self.desktop.root.get_full_property(self.desktop.atom("_NET_ACTIVE_WINDOW"),
-                                                    Xatom.WINDOW)
-        return value.value[0] if value else None
-
     def press(self, window, *keys):
         """Real key presses (XTEST) into window, once the window manager has made it the active
         window, as it does for a new dialog and for the window a dialog returns to. (Forcing the
         focus onto GTK's replace question instead makes GTK close it unanswered.)"""
-        assert wait_until(lambda: self.active() == window.id), \
-            f"window {window.id:#x} never became active (active: {self.active()})"
+        assert wait_until(lambda: active_window(self.desktop) == window.id), \
+            f"window {window.id:#x} never became active (active: {active_window(self.desktop)})"
         self.desktop.xdotool("key", *keys)
 
 

@@ -7,28 +7,13 @@ app's name and icon, and clicking it raises the window and reaches the page. The
 site/app/permissions.html."""
 
 import pytest
-from Xlib import X, Xatom
+from Xlib import X
 
 from harness.screenshot import save_png, screenshot_path
 from harness.session_bus import notification_service, session_bus  # noqa: F401 (fixtures)
+from harness.shell_windows import active_window, dialogs
 from harness.site import kind
 from harness.waiting import wait_until
-
-
-def active_window(desktop):
-    value = desktop.root.get_full_property(desktop.atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW)
-    return value.value[0] if value else None
-
-
-def dialogs(desktop, program, main):
-    found = []
-    for window in desktop.windows_of(program.pid):
-        try:
-            if window.id != main.id and not window.get_attributes().override_redirect:
-                found.append(window)
-        except Exception:  # gone meanwhile
-            pass
-    return found
 
 
 def click_when_asked(site, desktop, program, main, count):
@@ -60,8 +45,8 @@ def test_prompt_answer_holds_for_the_origin(shell, site, desktop, window_manager
     if ask == "notifications":
         click_when_asked(site, desktop, program, main, 1)
     if keys:
-        assert wait_until(lambda: dialogs(desktop, program, main), timeout=60), "no prompt"
-        prompt = dialogs(desktop, program, main)[0]
+        assert wait_until(lambda: dialogs(desktop, program.pid, main), timeout=60), "no prompt"
+        prompt = dialogs(desktop, program.pid, main)[0]
         assert desktop.title(prompt)[0] == "Vellumcove"
         assert wait_until(lambda: active_window(desktop) == prompt.id)
         if name == "notifications_allowed_with_alt_a":
@@ -77,7 +62,7 @@ def test_prompt_answer_holds_for_the_origin(shell, site, desktop, window_manager
             click_when_asked(site, desktop, program, main, 2)
         again = site.wait_one(kind("answer-again"), after=program.started, timeout=60)["body"]
         assert again["result"] == expected
-    assert dialogs(desktop, program, main) == []
+    assert dialogs(desktop, program.pid, main) == []
 
 
 def test_notification_reaches_the_desktop_and_its_click_raises_the_window(
@@ -86,8 +71,8 @@ def test_notification_reaches_the_desktop_and_its_click_raises_the_window(
     program = shell(env=session_bus.env)
     main = desktop.wait_window(program.pid)
     click_when_asked(site, desktop, program, main, 1)
-    assert wait_until(lambda: dialogs(desktop, program, main), timeout=60), "no prompt"
-    prompt = dialogs(desktop, program, main)[0]
+    assert wait_until(lambda: dialogs(desktop, program.pid, main), timeout=60), "no prompt"
+    prompt = dialogs(desktop, program.pid, main)[0]
     assert wait_until(lambda: active_window(desktop) == prompt.id)
     desktop.xdotool("key", "alt+a")
     assert site.wait_one(kind("answer"), after=program.started)["body"]["result"] == "granted"

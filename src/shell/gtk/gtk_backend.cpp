@@ -6,7 +6,9 @@
 #include <cctype>
 
 #include "src/shell/gtk/custom_scheme.h"
+#include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gio_error.h"
+#include "src/shell/gtk/spell_checking.h"
 #include "src/shell/gtk/ui_thread.h"
 
 namespace vc::shell::gtk {
@@ -72,6 +74,7 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
   }
   web_context_ = create_web_context(context);
   downloads_ = std::make_unique<DownloadConsent>(web_context_.get());
+  enable_spell_checking(web_context_.get());
   permission_prompts_ = std::make_unique<PermissionPrompts>(
       AppOrigins(context.permissions), context.identity.product_name,
       std::make_unique<DesktopNotifications>(context.identity.product_name, program_name(context),
@@ -129,6 +132,7 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
   auto handle = host->handle();
   DownloadConsent::prepare_view(host->web_view());
   permission_prompts_->attach(host->web_view());
+  attach_folder_picking(host->web_view());
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();
   return handle;
