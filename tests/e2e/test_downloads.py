@@ -172,3 +172,21 @@ def test_download_bar_names_the_file_and_opens_it(shell, site, desktop, window_m
     user.press(user.main, "alt+o")
     assert wait_until(lambda: any(line.endswith("/Downloads/notes.txt") for line in open_log())), \
         open_log()
+
+
+def test_many_offers_at_once_ask_once(shell, site, desktop, window_manager, session_bus,
+                                      tmp_path):
+    folder = downloads_folder(tmp_path)
+    user = start(shell, site, desktop, session_bus, "flood=10")
+    dialog = user.wait_dialog("Save File")
+    # Every offer has reached the server while the first question is open: the others are
+    # cancelled, not asked about one after another.
+    offers = [f"https://www.vellumcove.com/files/notes.txt?copy={n}" for n in range(1, 11)]
+    assert wait_until(lambda: all(site.requested(offer) for offer in offers))
+    assert [w.id for w in user.others()] == [dialog.id]
+    user.press(dialog, "Escape")
+    user.wait_gone(dialog)
+    # The next question is the sentinel's, not another offer of the first file.
+    save_sentinel(user, site, folder)
+    assert listing(folder) == ["done.txt"]
+    assert user.others() == []

@@ -16,6 +16,8 @@ namespace vc::shell::gtk {
 namespace {
 
 constexpr char kDownloadBarKey[] = "download";
+// On a window: its open save dialog, if any.
+constexpr char kOpenSaveDialog[] = "vc-open-save-dialog";
 
 // Responses of the download bar's buttons (GTK's own are negative).
 enum BarResponse : gint { kOpenFile = 1, kOpenFolder = 2 };
@@ -31,6 +33,8 @@ struct PendingDownload {
   std::string path;       // empty until the user chose where to save
   std::string failure;    // the engine's message, when it failed for any reason but a cancel
   bool answered = false;  // the save dialog has had its answer
+  // Started while the window asked about another download: not asked about (see below).
+  bool started_during_question = false;
   std::vector<gulong> handlers;  // on the download
 };
 
@@ -122,12 +126,27 @@ void on_save_dialog_destroyed(GtkWidget*, gpointer data) noexcept {
   }
 }
 
+void on_save_dialog_gone(GtkWidget* dialog, gpointer window) noexcept {
+  if (g_object_get_data(G_OBJECT(window), kOpenSaveDialog) == dialog) {
+    g_object_set_data(G_OBJECT(window), kOpenSaveDialog, nullptr);
+  }
+}
+
 gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpointer data) noexcept {
   PendingDownload* pending = &pending_of(data);
   pending->file_name = download_file_name(suggested_filename ? suggested_filename : "");
   auto view = pending->view.lock<WebKitWebView>();
   GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view.get())) : nullptr;
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  // One question at a time: a page that offers many files at once gets the first asked about
+  // and the rest cancelled, instead of a pile or a string of dialogs. (The engine holds back the
+  // destination question of the others until the first is answered.)
+  if (pending->started_during_question ||
+      (parent && g_object_get_data(G_OBJECT(parent), kOpenSaveDialog))) {
+    pending->answered = true;
+    webkit_download_cancel(pending->download.get());
+    return TRUE;
+  }
 
   GtkWidget* dialog = gtk_file_chooser_dialog_new("Save File", parent,
                                                   GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
@@ -146,6 +165,12 @@ gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpoint
   const SharedDownload& shared = *static_cast<SharedDownload*>(data);
   connect_shared(dialog, "response", G_CALLBACK(on_save_response), shared);
   connect_shared(dialog, "destroy", G_CALLBACK(on_save_dialog_destroyed), shared);
+  if (parent) {
+    g_object_set_data(G_OBJECT(parent), kOpenSaveDialog, dialog);
+    // The window's mark goes with the dialog (destroyed on an answer or with the window).
+    g_signal_connect_object(dialog, "destroy", G_CALLBACK(on_save_dialog_gone), parent,
+                            GConnectFlags{});
+  }
   gtk_window_present(GTK_WINDOW(dialog));
   // TRUE without a destination: the engine waits for webkit_download_set_destination or
   // webkit_download_cancel, and writes nothing meanwhile.
@@ -173,7 +198,11 @@ void on_finished(WebKitDownload* download, gpointer data) noexcept {
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
   auto pending = std::make_shared<PendingDownload>();
   pending->download = GObjectRef<WebKitDownload>::retain(download);
-  pending->view = WeakObjectRef(webkit_download_get_web_view(download));  // (transfer none)
+  WebKitWebView* view = webkit_download_get_web_view(download);  // (transfer none)
+  pending->view = WeakObjectRef(view);
+  GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+  pending->started_during_question =
+      GTK_IS_WINDOW(toplevel) && g_object_get_data(G_OBJECT(toplevel), kOpenSaveDialog);
   pending->handlers = {
       connect_shared(download, "decide-destination", G_CALLBACK(on_decide_destination), pending),
       connect_shared(download, "failed", G_CALLBACK(on_failed), pending),
