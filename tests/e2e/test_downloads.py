@@ -190,3 +190,24 @@ def test_many_offers_at_once_ask_once(shell, site, desktop, window_manager, sess
     save_sentinel(user, site, folder)
     assert listing(folder) == ["done.txt"]
     assert user.others() == []
+
+
+def test_failed_download_is_shown_and_keeps_the_replaced_file(shell, site, desktop,
+                                                               window_manager, session_bus,
+                                                               tmp_path):
+    folder = downloads_folder(tmp_path)
+    folder.mkdir(parents=True)
+    (folder / "notes.txt").write_text(USERS_NOTES)
+    # The server sends part of the file and closes the connection.
+    user = start(shell, site, desktop, session_bus, "file=notes.txt%3Ftruncate")
+    dialog = user.wait_dialog("Save File")
+    user.press(dialog, "Return")
+    question = user.wait_dialog(exclude={dialog.id})
+    user.press(question, "Return")  # Replace
+    user.wait_gone(dialog)
+    # The bar says so, above the page.
+    assert wait_until(lambda: pixel(user.main, 2, 2) != (255, 255, 255)), "no bar above the page"
+    save_png(desktop, user.main, screenshot_path(tmp_path, "download-failed-bar.png"))
+    save_sentinel(user, site, folder)
+    assert listing(folder) == ["done.txt", "notes.txt"]
+    assert (folder / "notes.txt").read_text() == USERS_NOTES

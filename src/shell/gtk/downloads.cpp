@@ -1,7 +1,11 @@
 #include "src/shell/gtk/downloads.h"
 
 #include <gio/gio.h>
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <string>
@@ -31,6 +35,10 @@ struct PendingDownload {
   WeakObjectRef view;
   std::string file_name;  // as offered, then as chosen
   std::string path;       // empty until the user chose where to save
+  // Where the engine writes: a new file beside path, moved over path only once the transfer is
+  // complete, so a failed or cancelled transfer never costs the user a file it was to replace
+  // (the engine deletes its destination when a transfer fails).
+  std::string partial_path;
   std::string failure;    // the engine's message, when it failed for any reason but a cancel
   bool answered = false;  // the save dialog has had its answer
   // Started while the window asked about another download: not asked about (see below).
@@ -96,23 +104,47 @@ void show_outcome(WebKitWebView* view, const PendingDownload& pending) {
   show_view_bar(view, kDownloadBarKey, bar);
 }
 
+// Makes a new, empty, hidden file beside path for the transfer; its path, or "" when the folder
+// takes no new file (the dialog's folder may be read-only).
+std::string create_partial_file(const char* path) {
+  g_autofree char* folder = g_path_get_dirname(path);
+  g_autofree char* base = g_path_get_basename(path);
+  // Like mkstemp, but with the mode every new file gets (0666 less the umask), which the saved
+  // file keeps.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    g_autofree char* name = g_strdup_printf(".%s.%08x.part", base, g_random_int());
+    g_autofree char* partial = g_build_filename(folder, name, nullptr);
+    int fd = g_open(partial, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return partial;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
 void on_save_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
   // Our own share: destroying the dialog below lets go of its handlers' shares.
   SharedDownload pending = *static_cast<SharedDownload*>(data);
   pending->answered = true;
   g_autofree char* path = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-  g_autofree char* uri = path ? g_filename_to_uri(path, nullptr, nullptr) : nullptr;
   gtk_widget_destroy(GTK_WIDGET(dialog));
+  std::string partial = path ? create_partial_file(path) : std::string();
+  g_autofree char* uri =
+      partial.empty() ? nullptr : g_filename_to_uri(partial.c_str(), nullptr, nullptr);
   if (!uri) {
+    if (!partial.empty()) g_unlink(partial.c_str());
     webkit_download_cancel(pending->download.get());
     return;
   }
   pending->path = path;
+  pending->partial_path = std::move(partial);
   g_autofree char* base = g_path_get_basename(path);
   pending->file_name = base;
-  // The dialog asked before the user chose an existing file (do-overwrite-confirmation); without
-  // this the engine would fail the download and take the existing file with it.
+  // The partial file is ours (just made, empty); replacing the chosen file, if it exists, was
+  // confirmed in the dialog (do-overwrite-confirmation) and happens when the transfer ends.
   webkit_download_set_allow_overwrite(pending->download.get(), TRUE);
   webkit_download_set_destination(pending->download.get(), uri);
 }
@@ -179,7 +211,12 @@ gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpoint
 
 void on_failed(WebKitDownload*, GError* error, gpointer data) noexcept {
   PendingDownload* pending = &pending_of(data);
-  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    // Cancelled after the place was chosen (the window closed): nothing to show, nothing kept.
+    if (!pending->partial_path.empty()) g_unlink(pending->partial_path.c_str());
+    pending->path.clear();
+    return;
+  }
   pending->failure = error && error->message ? error->message : "unknown error";
 }
 
@@ -192,6 +229,14 @@ void on_finished(WebKitDownload* download, gpointer data) noexcept {
   // A download the user cancelled, or one that failed before the user chose a place, ends
   // silently: there is no file to show.
   if (pending->path.empty()) return;
+  const char* partial = pending->partial_path.c_str();
+  if (!pending->failure.empty()) {
+    g_unlink(partial);  // the engine may have removed it already
+  } else if (g_rename(partial, pending->path.c_str()) != 0) {
+    int error = errno;
+    pending->failure = g_strerror(error);
+    g_unlink(partial);
+  }
   if (auto view = pending->view.lock<WebKitWebView>()) show_outcome(view.get(), *pending);
 }
 
