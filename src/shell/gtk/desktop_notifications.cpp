@@ -45,7 +45,9 @@ namespace {
 
 using Weak = std::weak_ptr<DesktopNotifications::State>;
 
-Weak* weak_copy(const std::shared_ptr<DesktopNotifications::State>& state) { return new Weak(state); }
+Weak* weak_copy(const std::shared_ptr<DesktopNotifications::State>& state) {
+  return new Weak(state);
+}
 
 // Takes over a heap weak pointer handed to a callback, and locks it.
 std::shared_ptr<DesktopNotifications::State> take(gpointer data) {
@@ -56,8 +58,8 @@ std::shared_ptr<DesktopNotifications::State> take(gpointer data) {
 // The icon as the notification specification's "image-data" hint: (iiibiiay) width, height,
 // row stride, has alpha, bits per sample, channels, pixels.
 GVariant* image_data(const context::WindowIcon& icon) {
-  GVariant* pixels = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon.pixels.data(),
-                                               icon.pixels.size(), 1);
+  GVariant* pixels =
+      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon.pixels.data(), icon.pixels.size(), 1);
   return g_variant_new("(iiibii@ay)", static_cast<gint32>(icon.width),
                        static_cast<gint32>(icon.height), static_cast<gint32>(icon.width * 4), TRUE,
                        8, 4, pixels);
@@ -106,8 +108,7 @@ struct NotifyCall {
 void on_notified(GObject* bus, GAsyncResult* result, gpointer data) noexcept {
   std::unique_ptr<NotifyCall> call(static_cast<NotifyCall*>(data));
   g_autoptr(GError) error = nullptr;
-  g_autoptr(GVariant) reply =
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
   auto state = call->state.lock();
   if (!reply || !state) return;  // no notification service: dropped
   guint32 id = 0;
@@ -129,9 +130,9 @@ void on_bus_ready(GObject*, GAsyncResult* result, gpointer data) noexcept {
   auto waiting = std::exchange(state->waiting, {});
   if (!bus) return;  // no session bus: notifications are dropped
   state->bus = GObjectRef<GDBusConnection>::adopt(bus);
-  state->signals = g_dbus_connection_signal_subscribe(
-      bus, kService, kInterface, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal,
-      state.get(), nullptr);
+  state->signals =
+      g_dbus_connection_signal_subscribe(bus, kService, kInterface, nullptr, kPath, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, on_signal, state.get(), nullptr);
   for (auto& [notification, window] : waiting) state->send(notification.get(), window);
 }
 
@@ -154,9 +155,8 @@ void DesktopNotifications::State::send(WebKitNotification* notification, WeakObj
   // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "",
                                        title ? title : "", body ? body : "", &actions, &hints, -1);
-  auto* call = new NotifyCall{weak_from_this(),
-                              GObjectRef<WebKitNotification>::retain(notification),
-                              std::move(window)};
+  auto* call = new NotifyCall{
+      weak_from_this(), GObjectRef<WebKitNotification>::retain(notification), std::move(window)};
   g_dbus_connection_call(bus.get(), kService, kPath, kInterface, "Notify", parameters,
                          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
                          on_notified, call);

@@ -1,12 +1,11 @@
 #include "src/shell/gtk/downloads.h"
 
-#include <gio/gio.h>
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -93,8 +92,8 @@ void show_outcome(WebKitWebView* view, const PendingDownload& pending) {
   } else {
     gtk_info_bar_set_message_type(info, GTK_MESSAGE_ERROR);
     g_autofree char* reason = g_utf8_make_valid(pending.failure.c_str(), -1);
-    text = g_strdup_printf("Could not download \xe2\x80\x9c%s\xe2\x80\x9d: %s", display_name,
-                           reason);
+    text =
+        g_strdup_printf("Could not download \xe2\x80\x9c%s\xe2\x80\x9d: %s", display_name, reason);
   }
   GtkWidget* label = gtk_label_new(text);
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
@@ -129,7 +128,8 @@ void on_save_response(GtkDialog* dialog, gint response, gpointer data) noexcept 
   SharedDownload pending = *static_cast<SharedDownload*>(data);
   pending->answered = true;
   g_autofree char* path = nullptr;
-  if (response == GTK_RESPONSE_ACCEPT) path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+  if (response == GTK_RESPONSE_ACCEPT)
+    path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
   gtk_widget_destroy(GTK_WIDGET(dialog));
   std::string partial = path ? create_partial_file(path) : std::string();
   g_autofree char* uri =
@@ -180,10 +180,9 @@ gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpoint
     return TRUE;
   }
 
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("Save File", parent,
-                                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                                  GTK_RESPONSE_CANCEL, "_Save",
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new("Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);

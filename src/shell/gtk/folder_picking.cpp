@@ -56,9 +56,9 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   // The request stays ours until the dialog is gone; a request dropped unanswered counts as
   // cancelled for the page.
-  g_signal_connect_data(dialog, "response", G_CALLBACK(on_folder_chosen), g_object_ref(request),
-                        +[](gpointer data, GClosure*) noexcept { g_object_unref(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(on_folder_chosen), g_object_ref(request),
+      +[](gpointer data, GClosure*) noexcept { g_object_unref(data); }, GConnectFlags{});
   gtk_window_present(GTK_WINDOW(dialog));
   return TRUE;
 }

@@ -15,7 +15,7 @@ std::vector<std::string> spell_checking_languages() {
   // (transfer none): owned by GLib, for the life of the process.
   for (const char* const* name = g_get_language_names(); *name; ++name) locales.emplace_back(*name);
   std::unique_ptr<EnchantBroker, decltype(&enchant_broker_free)> broker(enchant_broker_init(),
-                                                                         &enchant_broker_free);
+                                                                        &enchant_broker_free);
   std::vector<std::string> languages;
   if (!broker) return languages;
   for (std::string& language : spelling_language_candidates(locales)) {

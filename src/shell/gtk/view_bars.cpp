@@ -31,7 +31,8 @@ void show_view_bar(WebKitWebView* view, const char* key, GtkWidget* bar) {
     return;
   }
   // The bar shown before under this key goes; the box drops its reference.
-  g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(box));  // (transfer container)
+  g_autoptr(GList) children =
+      gtk_container_get_children(GTK_CONTAINER(box));  // (transfer container)
   for (GList* child = children; child; child = child->next) {
     if (g_object_get_data(G_OBJECT(child->data), kBarKey) == key) {
       gtk_widget_destroy(GTK_WIDGET(child->data));

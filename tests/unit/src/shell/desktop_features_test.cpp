@@ -37,8 +37,7 @@ const NameCase kNameCases[] = {
     {"inner_spaces_kept", "my report.pdf", "my report.pdf"},
     {"long_name_cut", std::string(300, 'a'), std::string(200, 'a')},
     // A two-byte character straddling the limit is left out whole, not cut in half.
-    {"long_name_cut_at_character", std::string(199, 'a') + "\xc3\xa9tail",
-     std::string(199, 'a')},
+    {"long_name_cut_at_character", std::string(199, 'a') + "\xc3\xa9tail", std::string(199, 'a')},
 };
 
 class DownloadNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -78,7 +77,9 @@ TEST_P(AppOriginsTest, AdmitsOnlyTheGrantedRemoteOrigins) {
   static const AppOrigins origins(context::PermissionTable::resolve_default().value());
   auto page = origins.app_page(GetParam().address);
   EXPECT_EQ(page.has_value(), GetParam().app_page);
-  if (page) EXPECT_EQ(page->serialize(), web::parse_url(GetParam().address)->serialize());
+  if (page) {
+    EXPECT_EQ(page->serialize(), web::parse_url(GetParam().address)->serialize());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppOriginsTest, ::testing::ValuesIn(kOriginCases),
