@@ -15,6 +15,8 @@ constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kInterface[] = "org.freedesktop.Notifications";
 // The action a notification server invokes when the notification itself is clicked.
 constexpr char kDefaultAction[] = "default";
+// How many shown notifications are remembered for their clicks.
+constexpr size_t kMaxRemembered = 64;
 
 }  // namespace
 
@@ -116,6 +118,9 @@ void on_notified(GObject* bus, GAsyncResult* result, gpointer data) noexcept {
   gulong closed = g_signal_connect(call->notification.get(), "closed",
                                    G_CALLBACK(on_closed_by_page), state.get());
   state->shown[id] = {std::move(call->notification), std::move(call->window), closed};
+  // A server that never reports closing must not make the list grow without end: the oldest
+  // (lowest id) is forgotten; its click then does nothing.
+  if (state->shown.size() > kMaxRemembered) state->forget(state->shown.begin()->first);
 }
 
 void on_bus_ready(GObject*, GAsyncResult* result, gpointer data) noexcept {
