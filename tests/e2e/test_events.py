@@ -12,7 +12,9 @@ from Xlib import X, Xatom
 from Xlib import display as xlib_display
 from Xlib.protocol import event as xlib_event
 
+from harness.shell_windows import active_window
 from harness.site import kind
+from harness.waiting import wait_until
 
 PAGE = "https://www.vellumcove.com/app/events?mode="
 
@@ -57,20 +59,6 @@ def net_state(desktop, window):
     value = window.get_full_property(desktop.atom("_NET_WM_STATE"), Xatom.ATOM)
     names = [desktop.display.get_atom_name(atom) for atom in (value.value if value else [])]
     return set(names)
-
-
-def active_window(desktop):
-    value = desktop.root.get_full_property(desktop.atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW)
-    return value.value[0] if value else None
-
-
-def wait_until(predicate, timeout=15):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
 
 
 def helper_window(desktop):

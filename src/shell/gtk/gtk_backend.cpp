@@ -6,7 +6,9 @@
 #include <cctype>
 
 #include "src/shell/gtk/custom_scheme.h"
+#include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gio_error.h"
+#include "src/shell/gtk/spell_checking.h"
 #include "src/shell/gtk/ui_thread.h"
 
 namespace vc::shell::gtk {
@@ -75,6 +77,12 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     return fail(ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"});
   }
   web_context_ = create_web_context(context);
+  downloads_ = std::make_unique<DownloadConsent>(web_context_.get());
+  enable_spell_checking(web_context_.get());
+  permission_prompts_ = std::make_unique<PermissionPrompts>(
+      AppOrigins(context.permissions), context.identity.product_name,
+      std::make_unique<DesktopNotifications>(context.identity.product_name, program_name(context),
+                                             context.default_window_icon));
   navigation_gate_ = NavigationGate::open(
       web_context_.get(), *os_,
       [this](uint64_t page_id, std::string_view address) -> std::optional<NavigationVerdict> {
@@ -129,6 +137,9 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
   auto host = std::make_unique<WebViewHost>(std::move(options), web_context_.get(),
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
   auto handle = host->handle();
+  DownloadConsent::prepare_view(host->web_view());
+  permission_prompts_->attach(host->web_view());
+  attach_folder_picking(host->web_view());
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();
   return handle;

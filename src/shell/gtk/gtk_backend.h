@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "src/shell/backend.h"
+#include "src/shell/gtk/downloads.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/navigation_gate.h"
+#include "src/shell/gtk/permission_prompts.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/web_view_host.h"
 
@@ -43,6 +45,9 @@ class GtkBackend : public Backend {
   GObjectRef<WebKitWebContext> web_context_;
   std::function<void()> on_ready_;
   SourceId ready_source_;
+  // Before the hosts: their views' downloads and requests reach these until the views are gone.
+  std::unique_ptr<DownloadConsent> downloads_;
+  std::unique_ptr<PermissionPrompts> permission_prompts_;
   std::vector<std::unique_ptr<WebViewHost>> hosts_;
   // After the hosts: its judge reads them, so it is destroyed first. Null when the shell runs
   // without it.

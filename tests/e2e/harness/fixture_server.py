@@ -21,6 +21,8 @@ Serves one site folder on every test host, over HTTPS (default port 443) and pla
 - GET /oauth/authorize?redirect_uri=R&state=S (any host): a fake OAuth provider that signs the
   user in at once and answers 302 to R with "?code=e2e-code&state=S" and the fragment
   "#provider-fragment", as a provider redirects the browser to a loopback client (RFC 8252).
+- A GET of a file whose query has "truncate" is answered with a Content-Length 1000 bytes longer
+  than the file and only the file's bytes before the connection closes: a transfer that fails.
 - POST /__reset: forgets every report, the request log and the scenario.
 - POST /__scenario with an address as body, GET /__scenario: the page the app page (site/app.html)
   goes on to once loaded, so a runner can start the unchanged shell on a scenario page; GET
@@ -228,7 +230,25 @@ class FixtureHandler(SimpleHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(body)
             return
+        if "truncate" in urllib.parse.parse_qs(url.query, keep_blank_values=True):
+            self._send_truncated()
+            return
         super().do_GET()
+
+    def _send_truncated(self):
+        path = self.translate_path(self.path)
+        if not os.path.isfile(path):
+            self._send_empty(404)
+            return
+        with open(path, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body) + 1000))
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+        self.close_connection = True
 
 
 class TlsServer(ThreadingHTTPServer):

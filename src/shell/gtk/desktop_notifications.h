@@ -1,0 +1,41 @@
+// Web notifications as desktop notifications: what a page shows with `new Notification(...)`
+// (once the user allowed it, see permission_prompts.h) goes to the desktop's notification service
+// (org.freedesktop.Notifications on the session bus, through GDBus) under the application's name
+// and icon. Clicking a notification raises the window that showed it and fires the page's click
+// event; a notification the page closes is withdrawn from the desktop.
+//
+// Every bus call is asynchronous, so the UI thread never waits for the bus. Without a session bus
+// or a notification service, notifications are dropped.
+#pragma once
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "src/context/window_icon.h"
+
+namespace vc::shell::gtk {
+
+class DesktopNotifications {
+ public:
+  // Connects to the session bus (asynchronously). app_name: the name the desktop shows;
+  // desktop_entry: the desktop file's name without ".desktop"; icon: the application icon, sent
+  // as image data. UI thread.
+  DesktopNotifications(std::string app_name, std::string desktop_entry, context::WindowIcon icon);
+  ~DesktopNotifications();
+  DesktopNotifications(const DesktopNotifications&) = delete;
+  DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+  // Shows notification on the desktop; a click raises window. UI thread.
+  void show(WebKitNotification* notification, GtkWindow* window);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace vc::shell::gtk

@@ -1,0 +1,277 @@
+#include "src/shell/gtk/downloads.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "src/shell/download_name.h"
+#include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/view_bars.h"
+
+namespace vc::shell::gtk {
+namespace {
+
+constexpr char kDownloadBarKey[] = "download";
+// On a window: its open save dialog, if any.
+constexpr char kOpenSaveDialog[] = "vc-open-save-dialog";
+
+// Responses of the download bar's buttons (GTK's own are negative).
+enum BarResponse : gint { kOpenFile = 1, kOpenFolder = 2 };
+
+// One download from its start until it ends. Shared by the download's handlers and the save
+// dialog's, so whichever goes last frees it; the download's handlers are disconnected when it
+// ends (they hold the download, which holds them).
+struct PendingDownload {
+  GObjectRef<WebKitDownload> download;
+  // The view that started it; it may be gone by the time the download ends.
+  WeakObjectRef view;
+  std::string file_name;  // as offered, then as chosen
+  std::string path;       // empty until the user chose where to save
+  // Where the engine writes: a new file beside path, moved over path only once the transfer is
+  // complete, so a failed or cancelled transfer never costs the user a file it was to replace
+  // (the engine deletes its destination when a transfer fails).
+  std::string partial_path;
+  std::string failure;    // the engine's message, when it failed for any reason but a cancel
+  bool answered = false;  // the save dialog has had its answer
+  // Started while the window asked about another download: not asked about (see below).
+  bool started_during_question = false;
+  std::vector<gulong> handlers;  // on the download
+};
+
+using SharedDownload = std::shared_ptr<PendingDownload>;
+
+// Connects handler with its own share of pending as data.
+gulong connect_shared(gpointer instance, const char* signal, GCallback handler,
+                      const SharedDownload& pending) {
+  return g_signal_connect_data(
+      instance, signal, handler, new SharedDownload(pending),
+      +[](gpointer data, GClosure*) noexcept { delete static_cast<SharedDownload*>(data); },
+      GConnectFlags{});
+}
+
+PendingDownload& pending_of(gpointer data) { return **static_cast<SharedDownload*>(data); }
+
+// Opens an address with the desktop's default handler, without waiting for the handler.
+void launch_default(const char* uri) {
+  g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
+}
+
+void on_bar_response(GtkInfoBar* bar, gint response, gpointer) noexcept {
+  const char* path = static_cast<const char*>(g_object_get_data(G_OBJECT(bar), "vc-path"));
+  if (response == kOpenFile && path) {
+    g_autofree char* uri = g_filename_to_uri(path, nullptr, nullptr);
+    if (uri) launch_default(uri);
+  } else if (response == kOpenFolder && path) {
+    g_autofree char* folder = g_path_get_dirname(path);
+    g_autofree char* uri = g_filename_to_uri(folder, nullptr, nullptr);
+    if (uri) launch_default(uri);
+  }
+  gtk_widget_destroy(GTK_WIDGET(bar));
+}
+
+// The bar that tells how a download ended.
+void show_outcome(WebKitWebView* view, const PendingDownload& pending) {
+  GtkWidget* bar = gtk_info_bar_new();
+  auto* info = GTK_INFO_BAR(bar);
+  gtk_info_bar_set_show_close_button(info, TRUE);
+  g_autofree char* display_name = g_utf8_make_valid(pending.file_name.c_str(), -1);
+  g_autofree char* text = nullptr;
+  if (pending.failure.empty()) {
+    gtk_info_bar_set_message_type(info, GTK_MESSAGE_INFO);
+    text = g_strdup_printf("Downloaded \xe2\x80\x9c%s\xe2\x80\x9d", display_name);
+    g_object_set_data_full(G_OBJECT(bar), "vc-path", g_strdup(pending.path.c_str()), g_free);
+    gtk_info_bar_add_button(info, "_Open", kOpenFile);
+    gtk_info_bar_add_button(info, "Show in _Folder", kOpenFolder);
+  } else {
+    gtk_info_bar_set_message_type(info, GTK_MESSAGE_ERROR);
+    g_autofree char* reason = g_utf8_make_valid(pending.failure.c_str(), -1);
+    text =
+        g_strdup_printf("Could not download \xe2\x80\x9c%s\xe2\x80\x9d: %s", display_name, reason);
+  }
+  GtkWidget* label = gtk_label_new(text);
+  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(info)), label);
+  g_signal_connect(bar, "response", G_CALLBACK(on_bar_response), nullptr);
+  show_view_bar(view, kDownloadBarKey, bar);
+}
+
+// Makes a new, empty, hidden file beside path for the transfer; its path, or "" when the folder
+// takes no new file (the dialog's folder may be read-only).
+std::string create_partial_file(const char* path) {
+  g_autofree char* folder = g_path_get_dirname(path);
+  g_autofree char* base = g_path_get_basename(path);
+  // Like mkstemp, but with the mode every new file gets (0666 less the umask), which the saved
+  // file keeps.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    g_autofree char* name = g_strdup_printf(".%s.%08x.part", base, g_random_int());
+    g_autofree char* partial = g_build_filename(folder, name, nullptr);
+    int fd = g_open(partial, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return partial;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+void on_save_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
+  // Our own share: destroying the dialog below lets go of its handlers' shares.
+  SharedDownload pending = *static_cast<SharedDownload*>(data);
+  pending->answered = true;
+  g_autofree char* path = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT)
+    path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  std::string partial = path ? create_partial_file(path) : std::string();
+  g_autofree char* uri =
+      partial.empty() ? nullptr : g_filename_to_uri(partial.c_str(), nullptr, nullptr);
+  if (!uri) {
+    if (!partial.empty()) g_unlink(partial.c_str());
+    webkit_download_cancel(pending->download.get());
+    return;
+  }
+  pending->path = path;
+  pending->partial_path = std::move(partial);
+  g_autofree char* base = g_path_get_basename(path);
+  pending->file_name = base;
+  // The partial file is ours (just made, empty); replacing the chosen file, if it exists, was
+  // confirmed in the dialog (do-overwrite-confirmation) and happens when the transfer ends.
+  webkit_download_set_allow_overwrite(pending->download.get(), TRUE);
+  webkit_download_set_destination(pending->download.get(), uri);
+}
+
+void on_save_dialog_destroyed(GtkWidget*, gpointer data) noexcept {
+  PendingDownload* pending = &pending_of(data);
+  // Destroyed with its window, before any answer: nothing is saved.
+  if (!pending->answered) {
+    pending->answered = true;
+    webkit_download_cancel(pending->download.get());
+  }
+}
+
+void on_save_dialog_gone(GtkWidget* dialog, gpointer window) noexcept {
+  if (g_object_get_data(G_OBJECT(window), kOpenSaveDialog) == dialog) {
+    g_object_set_data(G_OBJECT(window), kOpenSaveDialog, nullptr);
+  }
+}
+
+gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpointer data) noexcept {
+  PendingDownload* pending = &pending_of(data);
+  pending->file_name = download_file_name(suggested_filename ? suggested_filename : "");
+  auto view = pending->view.lock<WebKitWebView>();
+  GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view.get())) : nullptr;
+  GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  // One question at a time: a page that offers many files at once gets the first asked about
+  // and the rest cancelled, instead of a pile or a string of dialogs. (The engine holds back the
+  // destination question of the others until the first is answered.)
+  if (pending->started_during_question ||
+      (parent && g_object_get_data(G_OBJECT(parent), kOpenSaveDialog))) {
+    pending->answered = true;
+    webkit_download_cancel(pending->download.get());
+    return TRUE;
+  }
+
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new("Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  g_autofree char* folder = download_folder();
+  gtk_file_chooser_set_current_folder(chooser, folder);
+  g_autofree char* name = g_utf8_make_valid(pending->file_name.c_str(), -1);
+  gtk_file_chooser_set_current_name(chooser, name);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  const SharedDownload& shared = *static_cast<SharedDownload*>(data);
+  connect_shared(dialog, "response", G_CALLBACK(on_save_response), shared);
+  connect_shared(dialog, "destroy", G_CALLBACK(on_save_dialog_destroyed), shared);
+  if (parent) {
+    g_object_set_data(G_OBJECT(parent), kOpenSaveDialog, dialog);
+    // The window's mark goes with the dialog (destroyed on an answer or with the window).
+    g_signal_connect_object(dialog, "destroy", G_CALLBACK(on_save_dialog_gone), parent,
+                            GConnectFlags{});
+  }
+  gtk_window_present(GTK_WINDOW(dialog));
+  // TRUE without a destination: the engine waits for webkit_download_set_destination or
+  // webkit_download_cancel, and writes nothing meanwhile.
+  return TRUE;
+}
+
+void on_failed(WebKitDownload*, GError* error, gpointer data) noexcept {
+  PendingDownload* pending = &pending_of(data);
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    // Cancelled after the place was chosen (the window closed): nothing to show, nothing kept.
+    if (!pending->partial_path.empty()) g_unlink(pending->partial_path.c_str());
+    pending->path.clear();
+    return;
+  }
+  pending->failure = error && error->message ? error->message : "unknown error";
+}
+
+void on_finished(WebKitDownload* download, gpointer data) noexcept {
+  // Our own share: disconnecting frees the handlers' shares (after this emission).
+  SharedDownload pending = *static_cast<SharedDownload*>(data);
+  for (gulong handler : std::exchange(pending->handlers, {})) {
+    g_signal_handler_disconnect(download, handler);
+  }
+  // A download the user cancelled, or one that failed before the user chose a place, ends
+  // silently: there is no file to show.
+  if (pending->path.empty()) return;
+  const char* partial = pending->partial_path.c_str();
+  if (!pending->failure.empty()) {
+    g_unlink(partial);  // the engine may have removed it already
+  } else if (g_rename(partial, pending->path.c_str()) != 0) {
+    int error = errno;
+    pending->failure = g_strerror(error);
+    g_unlink(partial);
+  }
+  if (auto view = pending->view.lock<WebKitWebView>()) show_outcome(view.get(), *pending);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
+  auto pending = std::make_shared<PendingDownload>();
+  pending->download = GObjectRef<WebKitDownload>::retain(download);
+  WebKitWebView* view = webkit_download_get_web_view(download);  // (transfer none)
+  pending->view = WeakObjectRef(view);
+  GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+  pending->started_during_question =
+      GTK_IS_WINDOW(toplevel) && g_object_get_data(G_OBJECT(toplevel), kOpenSaveDialog);
+  pending->handlers = {
+      connect_shared(download, "decide-destination", G_CALLBACK(on_decide_destination), pending),
+      connect_shared(download, "failed", G_CALLBACK(on_failed), pending),
+      connect_shared(download, "finished", G_CALLBACK(on_finished), pending),
+  };
+}
+
+}  // namespace
+
+DownloadConsent::DownloadConsent(WebKitWebContext* context)
+    : started_(context, "download-started", G_CALLBACK(on_download_started), nullptr) {}
+
+void DownloadConsent::prepare_view(WebKitWebView* view) { prepare_view_bars(view); }
+
+char* download_folder() {
+  const char* home = g_get_home_dir();
+  const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);  // (transfer none)
+  g_autofree char* canonical_home = g_canonicalize_filename(home, nullptr);
+  g_autofree char* canonical = configured ? g_canonicalize_filename(configured, nullptr) : nullptr;
+  char* folder = (canonical && g_strcmp0(canonical, canonical_home) != 0)
+                     ? g_strdup(canonical)
+                     : g_build_filename(home, "Downloads", nullptr);
+  // The dialog still opens if this fails; it then shows its own starting folder.
+  g_mkdir_with_parents(folder, 0700);
+  return folder;
+}
+
+}  // namespace vc::shell::gtk

@@ -1,0 +1,83 @@
+#include "src/shell/gtk/folder_picking.h"
+
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+
+#include "src/shell/gtk/embedded_folder_scripts.h"
+#include "src/shell/gtk/gobject_ref.h"
+
+namespace vc::shell::gtk {
+namespace {
+
+// The script world of folder_input_clicks.js and the name of its message handler there.
+constexpr char kWorld[] = "vellumcove-folder-picking";
+constexpr char kHandler[] = "vellumcoveFolderInput";
+// Per view: whether the file input activated last picks a folder.
+constexpr char kPicksFolder[] = "vc-folder-input";
+
+void on_folder_input(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                     gpointer view) noexcept {
+  // (transfer none), owned by the result.
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  bool picks_folder = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  g_object_set_data(G_OBJECT(view), kPicksFolder, GINT_TO_POINTER(picks_folder));
+}
+
+void on_folder_chosen(GtkDialog* dialog, gint response, gpointer data) noexcept {
+  auto* request = static_cast<WebKitFileChooserRequest*>(data);
+  g_autofree char* folder = response == GTK_RESPONSE_ACCEPT
+                                ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
+                                : nullptr;
+  if (folder) {
+    const char* files[] = {folder, nullptr};
+    webkit_file_chooser_request_select_files(request, files);
+  } else {
+    webkit_file_chooser_request_cancel(request);
+  }
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request,
+                             gpointer) noexcept {
+  bool picks_folder = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kPicksFolder));
+  g_object_set_data(G_OBJECT(view), kPicksFolder, GINT_TO_POINTER(false));
+  if (!picks_folder) return FALSE;  // the engine's own file chooser
+
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      "Select Folder", GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+      GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select",
+      GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+  // The home folder rather than the recent files, which hold no folders to pick.
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  // The request stays ours until the dialog is gone; a request dropped unanswered counts as
+  // cancelled for the page.
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(on_folder_chosen), g_object_ref(request),
+      +[](gpointer data, GClosure*) noexcept { g_object_unref(data); }, GConnectFlags{});
+  gtk_window_present(GTK_WINDOW(dialog));
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_folder_picking(WebKitWebView* view) {
+  // (transfer none), owned by the view.
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  // Connected before the name is registered; gone with the view.
+  g_autofree char* signal = g_strdup_printf("script-message-received::%s", kHandler);
+  g_signal_connect_object(content, signal, G_CALLBACK(on_folder_input), view, GConnectFlags{});
+  webkit_user_content_manager_register_script_message_handler_in_world(content, kHandler, kWorld);
+  // (transfer full); the manager keeps its own reference.
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
+      std::string(kFolderInputClicksJs).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
+}
+
+}  // namespace vc::shell::gtk

@@ -1,0 +1,60 @@
+// Permission requests of pages: location, notifications, camera and microphone. A page of the
+// app's own origins (app_origins.h) gets a native dialog naming its origin, with Allow and Deny;
+// the answer holds for that origin and kind for the rest of the session. A page anywhere else is
+// denied without a prompt. Other kinds of request keep the engine's default handling.
+//
+// The same object shows the notifications of allowed pages on the desktop
+// (desktop_notifications.h).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "src/shell/app_origins.h"
+#include "src/shell/gtk/desktop_notifications.h"
+#include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/signal_connection.h"
+
+namespace vc::shell::gtk {
+
+class PermissionPrompts {
+ public:
+  // app_name names the application in the prompt. UI thread; the object must outlive the views
+  // it is attached to.
+  PermissionPrompts(AppOrigins app_origins, std::string app_name,
+                    std::unique_ptr<DesktopNotifications> notifications);
+  PermissionPrompts(const PermissionPrompts&) = delete;
+  PermissionPrompts& operator=(const PermissionPrompts&) = delete;
+
+  // Answers view's permission requests and shows its notifications; turns on the engine's
+  // camera and microphone support (off by default), whose requests come here. Before the view
+  // loads.
+  void attach(WebKitWebView* view);
+
+  // Engine-facing entry points for the trampolines; UI thread only.
+  gboolean permission_request(WebKitWebView* view, WebKitPermissionRequest* request);
+  gboolean show_notification(WebKitWebView* view, WebKitNotification* notification);
+  // The user's answer for origin and kind (nullopt: none, the prompt went with its window):
+  // answers the waiting requests, and is remembered for the session.
+  void answered(const std::string& origin, int kind, std::optional<bool> answer);
+
+ private:
+  using Key = std::pair<std::string, int>;  // origin, kind
+
+  AppOrigins app_origins_;
+  std::string app_name_;
+  std::unique_ptr<DesktopNotifications> notifications_;
+  std::map<Key, bool> answers_;
+  // Requests waiting for the prompt of their origin and kind (one prompt for all of them).
+  std::map<Key, std::vector<GObjectRef<WebKitPermissionRequest>>> waiting_;
+  std::vector<SignalConnection> connections_;
+};
+
+}  // namespace vc::shell::gtk

@@ -1,0 +1,107 @@
+"""A private D-Bus session bus for one test, so the shell neither starts one of its own (GLib
+would autolaunch a bus tied to the X display, shared by every later program on that display and
+left running afterwards) nor reaches anyone else's. The shell gets its address through
+DBUS_SESSION_BUS_ADDRESS (`session_bus.env`). The bus activates no services."""
+
+import json
+import os
+import subprocess
+
+import pytest
+
+from harness.waiting import wait_until
+
+
+class SessionBus:
+    def __init__(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        config = os.path.join(folder, "session.conf")
+        # The system's session configuration, listening on a socket in this test's folder.
+        with open(config, "w") as out:
+            out.write(
+                '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
+                ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                "<busconfig>\n"
+                "  <type>session</type>\n"
+                f"  <listen>unix:dir={folder}</listen>\n"
+                "  <auth>EXTERNAL</auth>\n"
+                "  <policy context=\"default\">\n"
+                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                "    <allow eavesdrop=\"true\"/>\n"
+                "    <allow own=\"*\"/>\n"
+                "  </policy>\n"
+                "</busconfig>\n")
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--nofork", f"--config-file={config}", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            self.process.kill()
+            raise RuntimeError("dbus-daemon did not start")
+
+    @property
+    def env(self):
+        # No service is activated on this bus: GSettings keeps what the file chooser stores in
+        # memory instead of asking dconf, and GTK looks for no accessibility bus.
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address, "GSETTINGS_BACKEND": "memory",
+                "NO_AT_BRIDGE": "1"}
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
+@pytest.fixture
+def session_bus(tmp_path):
+    """A session bus of this test's own: SessionBus with .address and .env."""
+    bus = SessionBus(str(tmp_path / "bus"))
+    yield bus
+    bus.stop()
+
+
+class NotificationService:
+    """The recording notification service (notification_service.py) on `bus`."""
+
+    def __init__(self, bus, folder):
+        here = os.path.dirname(os.path.abspath(__file__))
+        self.log = os.path.join(folder, "notifications.jsonl")
+        ready = os.path.join(folder, "notifications.ready")
+        self.bus = bus
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", "-B", os.path.join(here, "notification_service.py"),
+             "--address", bus.address, "--log", self.log, "--ready", ready])
+        if not wait_until(lambda: os.path.exists(ready) or self.process.poll() is not None):
+            self.stop()
+            raise RuntimeError("the notification service did not start")
+
+    def calls(self):
+        """The calls recorded so far, as dicts ("call": "Notify" or "CloseNotification")."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as log:
+            return [json.loads(line) for line in log if line.strip()]
+
+    def click(self, number):
+        """Clicks notification `number` as the user would on the desktop."""
+        from gi.repository import Gio, GLib
+        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                 Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        connection = Gio.DBusConnection.new_for_address_sync(self.bus.address, flags, None, None)
+        connection.call_sync("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                             "test.vellumcove.Recorder", "Click", GLib.Variant("(u)", (number,)),
+                             None, Gio.DBusCallFlags.NONE, 10000, None)
+        connection.close_sync(None)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+
+@pytest.fixture
+def notification_service(session_bus, tmp_path):
+    """The recording notification service on this test's session bus."""
+    service = NotificationService(session_bus, str(tmp_path / "bus"))
+    yield service
+    service.stop()

@@ -1,0 +1,31 @@
+"""The shell's windows as the user sees them on the X display: which one is active, the dialogs
+over the main window, and pop-ups (menus, completion lists)."""
+
+from Xlib import Xatom, error
+
+
+def active_window(desktop):
+    """The id of the window the window manager calls active (_NET_ACTIVE_WINDOW), or None."""
+    value = desktop.root.get_full_property(desktop.atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW)
+    return value.value[0] if value else None
+
+
+def _windows(desktop, pid, popups):
+    found = []
+    for window in desktop.windows_of(pid):
+        try:
+            if bool(window.get_attributes().override_redirect) == popups:
+                found.append(window)
+        except error.XError:  # gone meanwhile
+            pass
+    return found
+
+
+def dialogs(desktop, pid, main):
+    """The top-level windows of process `pid` other than `main`, without pop-ups."""
+    return [w for w in _windows(desktop, pid, popups=False) if w.id != main.id]
+
+
+def popups(desktop, pid):
+    """The pop-up windows (override-redirect: menus, completion lists) of process `pid`."""
+    return _windows(desktop, pid, popups=True)

@@ -1,0 +1,213 @@
+"""Downloads in the real web view: every download asks where to save it in the native save
+dialog, driven here with real keys. Return saves into the download folder (created if missing);
+Escape saves nothing and leaves the user's file of the same name as it was; replacing that file
+takes the dialog's own confirmation; offers from a frame on another host inside the app go the same
+way; a saved download shows a bar above the page whose Open button hands the file to the desktop.
+The scenario pages are site/app/downloads.html and site/app/downloads-frame.html."""
+
+import os
+import time
+
+import pytest
+
+from harness.screenshot import pixel, save_png, screenshot_path
+from harness.session_bus import session_bus  # noqa: F401 (a fixture)
+from harness.shell_windows import active_window, dialogs
+from harness.site import kind
+from harness.waiting import wait_until
+
+PAGE = "https://www.vellumcove.com/app/downloads"
+USERS_NOTES = "the user's own notes, not to be lost\n"
+SITE_FILES = os.path.join(os.environ.get("VC_E2E_SITE", ""), "files")
+
+
+def site_file(name):
+    with open(os.path.join(SITE_FILES, name)) as f:
+        return f.read()
+
+
+class User:
+    """The shell's windows as the user sees them: the main window and the dialogs over it."""
+
+    def __init__(self, desktop, program):
+        self.desktop = desktop
+        self.program = program
+        self.main = desktop.wait_window(program.pid)
+
+    def others(self):
+        return dialogs(self.desktop, self.program.pid, self.main)
+
+    def wait_dialog(self, title=None, exclude=()):
+        """The first window besides the main window (with that title), once it is shown."""
+        found = []
+
+        def shown():
+            found[:] = [w for w in self.others() if w.id not in exclude and
+                        (title is None or self.desktop.title(w)[0] == title)]
+            return bool(found)
+
+        assert wait_until(shown), f"no dialog {title!r} of the shell"
+        return found[0]
+
+    def wait_gone(self, window):
+        assert wait_until(lambda: window.id not in [w.id for w in self.others()]), \
+            "the dialog stayed open"
+
+    def press(self, window, *keys):
+        """Real key presses (XTEST) into window, once the window manager has made it the active
+        window, as it does for a new dialog and for the window a dialog returns to. (Forcing the
+        focus onto GTK's replace question instead makes GTK close it unanswered.)"""
+        assert wait_until(lambda: active_window(self.desktop) == window.id), \
+            f"window {window.id:#x} never became active (active: {active_window(self.desktop)})"
+        self.desktop.xdotool("key", *keys)
+
+
+def downloads_folder(tmp_path):
+    return tmp_path / "profile" / "home" / "Downloads"
+
+
+def listing(folder):
+    return sorted(os.listdir(folder)) if folder.exists() else []
+
+
+def start(shell, site, desktop, bus, query):
+    site.set_scenario(f"{PAGE}?{query}")
+    program = shell(env=bus.env)
+    site.wait_one(kind("downloads-page"), after=program.started, timeout=60)
+    return User(desktop, program)
+
+
+def offer(site, name):
+    sent = time.monotonic()
+    site.set_scenario(f"download:{name}")
+    site.wait_one(lambda r: kind("offered")(r) and r["body"]["name"] == f"download:{name}",
+                  after=sent)
+
+
+def save_sentinel(user, site, folder):
+    """Offers done.txt and saves it with Return: once it is on disk, every download offered
+    before it has been dealt with, so what the folder holds is final."""
+    offer(site, "done.txt")
+    dialog = user.wait_dialog("Save File")
+    user.press(dialog, "Return")
+    user.wait_gone(dialog)
+    assert wait_until(lambda: (folder / "done.txt").exists() and
+                      (folder / "done.txt").read_text() == site_file("done.txt"))
+
+
+# Each case: the keys pressed in the save dialog, then (if any) in the replace question.
+CASES = [
+    # name, the user's notes.txt beforehand, keys, keys in the replace question, notes.txt after
+    ("escape_cancels_and_keeps_the_users_file", True, ["Escape"], None, USERS_NOTES),
+    ("return_saves_into_a_new_download_folder", False, ["Return"], None, "site"),
+    ("return_then_replace_replaces_after_confirmation", True, ["Return"], ["Return"], "site"),
+    # Escape in the replace question goes back to the save dialog; its Cancel button (Alt+C) then
+    # cancels (Escape there may only close the name completion the existing file brings up).
+    ("declining_the_replace_keeps_the_users_file", True, ["Return"], ["Escape", "alt+c"],
+     USERS_NOTES),
+]
+
+
+@pytest.mark.parametrize("frame", [None, "elsewhere.test"], ids=["page", "cross_origin_frame"])
+@pytest.mark.parametrize("name,existing,keys,replace_keys,after", CASES,
+                         ids=[case[0] for case in CASES])
+def test_save_dialog_decides_what_is_written(shell, site, desktop, window_manager, session_bus,
+                                             tmp_path,
+                                             frame, name, existing, keys, replace_keys, after):
+    folder = downloads_folder(tmp_path)
+    if existing:
+        folder.mkdir(parents=True)
+        (folder / "notes.txt").write_text(USERS_NOTES)
+    query = "file=notes.txt" + (f"&frame={frame}" if frame else "")
+    user = start(shell, site, desktop, session_bus, query)
+
+    dialog = user.wait_dialog("Save File")
+    # Nothing is written while the user has not answered.
+    assert listing(folder) == (["notes.txt"] if existing else [])
+    if existing:
+        assert (folder / "notes.txt").read_text() == USERS_NOTES
+    user.press(dialog, *keys)
+    if replace_keys:
+        question = user.wait_dialog(exclude={dialog.id})
+        user.press(question, replace_keys[0])
+        user.wait_gone(question)
+        for key in replace_keys[1:]:
+            user.press(dialog, key)
+    user.wait_gone(dialog)
+
+    save_sentinel(user, site, folder)
+    expected = site_file("notes.txt") if after == "site" else after
+    names = ["done.txt"] + (["notes.txt"] if existing or after == "site" else [])
+    assert listing(folder) == sorted(names)
+    if "notes.txt" in names:
+        assert (folder / "notes.txt").read_text() == expected
+
+
+def test_download_bar_names_the_file_and_opens_it(shell, site, desktop, window_manager,
+                                                  session_bus, tmp_path, open_log):
+    # The desktop's default application for text files and folders is the sandbox's recorder.
+    applications = tmp_path / "profile" / "data" / "applications"
+    applications.mkdir(parents=True)
+    recorder = os.path.join(os.environ["VC_E2E_SANDBOX"], "bin", "record-open")
+    (applications / "vc-e2e-files.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Recorder\n"
+        f"Exec={recorder} %u\nMimeType=text/plain;inode/directory;\nNoDisplay=true\n")
+    config = tmp_path / "profile" / "config"
+    config.mkdir(parents=True, exist_ok=True)
+    (config / "mimeapps.list").write_text(
+        "[Default Applications]\ntext/plain=vc-e2e-files.desktop\n"
+        "inode/directory=vc-e2e-files.desktop\n")
+
+    user = start(shell, site, desktop, session_bus, "file=notes.txt")
+    dialog = user.wait_dialog("Save File")
+    user.press(dialog, "Return")
+    user.wait_gone(dialog)
+    saved = downloads_folder(tmp_path) / "notes.txt"
+    assert wait_until(lambda: saved.exists() and saved.read_text() == site_file("notes.txt"))
+
+    # The bar sits above the page, whose top left corner is white.
+    assert wait_until(lambda: pixel(user.main, 2, 2) != (255, 255, 255)), "no bar above the page"
+    save_png(desktop, user.main, screenshot_path(tmp_path, "download-bar.png"))
+    # The bar's buttons answer to their mnemonics: Alt+O opens the file.
+    user.press(user.main, "alt+o")
+    assert wait_until(lambda: any(line.endswith("/Downloads/notes.txt") for line in open_log())), \
+        open_log()
+
+
+def test_many_offers_at_once_ask_once(shell, site, desktop, window_manager, session_bus,
+                                      tmp_path):
+    folder = downloads_folder(tmp_path)
+    user = start(shell, site, desktop, session_bus, "flood=10")
+    dialog = user.wait_dialog("Save File")
+    # Every offer has reached the server while the first question is open: the others are
+    # cancelled, not asked about one after another.
+    offers = [f"https://www.vellumcove.com/files/notes.txt?copy={n}" for n in range(1, 11)]
+    assert wait_until(lambda: all(site.requested(offer) for offer in offers))
+    assert [w.id for w in user.others()] == [dialog.id]
+    user.press(dialog, "Escape")
+    user.wait_gone(dialog)
+    # The next question is the sentinel's, not another offer of the first file.
+    save_sentinel(user, site, folder)
+    assert listing(folder) == ["done.txt"]
+    assert user.others() == []
+
+
+def test_failed_download_is_shown_and_keeps_the_replaced_file(shell, site, desktop,
+                                                               window_manager, session_bus,
+                                                               tmp_path):
+    folder = downloads_folder(tmp_path)
+    folder.mkdir(parents=True)
+    (folder / "notes.txt").write_text(USERS_NOTES)
+    # The server sends part of the file and closes the connection.
+    user = start(shell, site, desktop, session_bus, "file=notes.txt%3Ftruncate")
+    dialog = user.wait_dialog("Save File")
+    user.press(dialog, "Return")
+    question = user.wait_dialog(exclude={dialog.id})
+    user.press(question, "Return")  # Replace
+    user.wait_gone(dialog)
+    # The bar says so, above the page.
+    assert wait_until(lambda: pixel(user.main, 2, 2) != (255, 255, 255)), "no bar above the page"
+    save_png(desktop, user.main, screenshot_path(tmp_path, "download-failed-bar.png"))
+    save_sentinel(user, site, folder)
+    assert listing(folder) == ["done.txt", "notes.txt"]
+    assert (folder / "notes.txt").read_text() == USERS_NOTES
