@@ -9,9 +9,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "services/oauth/loopback_listener.h"
 #include "tests/unit/services/oauth/oauth_test_support.h"
@@ -195,27 +192,15 @@ TEST(ListenerLimitsTest, TheIpv6LoopbackOnTheListenersPortIsHeldToo) {
 namespace vc::services::oauth {
 namespace {
 
-// The CPU time (user and system, in clock ticks) of the process's threads named name.
-long cpu_ticks_of_threads(const std::string& name) {
-  long ticks = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string thread_name;
-    std::getline(comm, thread_name);
-    if (thread_name != name) continue;
-    std::ifstream stat(task.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // After the ")" that ends the name: state is field 3, utime 14 and stime 15.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::stol(field);
-      if (i == 15) stime = std::stol(field);
-    }
-    ticks += utime + stime;
-  }
-  return ticks;
+// The process's CPU time so far (user and system). Reading it takes no descriptor, which matters
+// while none is left.
+std::chrono::microseconds process_cpu_time() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto micros = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  return micros(usage.ru_utime) + micros(usage.ru_stime);
 }
 
 // Out of descriptors, every accept fails while a connection waits. The listener backs off
@@ -235,17 +220,23 @@ TEST(ListenerLimitsTest, FailingAcceptsBackOffAndCancelStillStops) {
   {
     Client waiting(port);
     ASSERT_TRUE(waiting.connected());
-    // No descriptor is left for the listener's accept (nor for anyone else).
+    // No descriptor is left for the listener's accept (nor for anyone else): the limit is the
+    // count, and any gap below it is filled. Nothing in this block may need a descriptor until
+    // the limit is back.
     limit.rlim_cur = open_file_count();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-    const long ticks_before = cpu_ticks_of_threads("oauth-listener");
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    const auto cpu_before = process_cpu_time();  // the test's own thread only sleeps
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a spell of failing accepts
-    const long ticks = cpu_ticks_of_threads("oauth-listener") - ticks_before;
-    std::printf("listener CPU over 500 ms of failing accepts: %ld ms\n",
-                ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+    const auto cpu = process_cpu_time() - cpu_before;
     const shell::Answer cancelled = h.cancel(port);
     const bool ended = h.os.all_ended();
+    for (int fd : fillers) ::close(fd);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);  // before anything else can fail
+    std::printf("process CPU over 500 ms of failing accepts: %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count()));
     EXPECT_EQ(cancelled, shell::Answer::null());
     ASSERT_TRUE(ended);
   }
