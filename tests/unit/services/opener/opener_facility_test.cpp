@@ -12,7 +12,7 @@
 namespace vc::services::opener {
 namespace {
 
-class RecordingOsServices : public shell::PosixOsServices {
+class RecordingOsServices : public shell::PlatformOsServices {
  public:
   web::Result<void, shell::OsError> open_with_default_handler(const std::string& address) override {
     opened.push_back(address);

@@ -20,7 +20,7 @@ struct FakeRecord {
 };
 
 // Real POSIX threads and random bytes (they need no display); opening addresses is recorded.
-class FakeOsServices : public PosixOsServices {
+class FakeOsServices : public PlatformOsServices {
  public:
   explicit FakeOsServices(std::shared_ptr<FakeRecord> record) : record_(std::move(record)) {}
 
@@ -30,7 +30,7 @@ class FakeOsServices : public PosixOsServices {
                                                       std::function<void()> body) override {
     record_->threads.push_back(options);
     if (spawn_errno) return web::fail(os_error_from_errno(*spawn_errno));
-    return PosixOsServices::spawn_joinable(options, std::move(body));
+    return PlatformOsServices::spawn_joinable(options, std::move(body));
   }
   web::Result<void, OsError> open_with_default_handler(const std::string&) override {
     return web::Result<void, OsError>::ok();
@@ -38,6 +38,13 @@ class FakeOsServices : public PosixOsServices {
 
  private:
   std::shared_ptr<FakeRecord> record_;
+};
+
+// The platform's threads and random bytes as they are, opening addresses faked: for the tests of
+// the platform services themselves.
+class PlatformOnlyOsServices : public FakeOsServices {
+ public:
+  PlatformOnlyOsServices() : FakeOsServices(std::make_shared<FakeRecord>()) {}
 };
 
 class FakeWebViewHandle : public WebViewHandle {
