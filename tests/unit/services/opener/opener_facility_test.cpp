@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenUrlTest, ::testing::ValuesIn(kOpenCases),
 
 TEST(OpenerFacilityTest, ADesktopFailureAnswersTheOsErrorText) {
   RecordingOsServices os;
-  os.failure = shell::os_error_from_errno(EOPNOTSUPP);
+  os.failure = shell::OsError{95, "Operation not supported"};  // what GIO's "not supported" gives
   OpenerFacility facility;
   ASSERT_TRUE(facility.attach(table(), os));
   shell::Answer answer = call(facility, "open_url", R"({"url": "tel:123"})");

@@ -2,6 +2,9 @@
 // loop" by reporting ready once and then closing every window, and can be told to fail.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +13,16 @@
 #include "src/shell/backend.h"
 
 namespace vc::shell::testing {
+
+// How fatal() ends a process on this platform, for death tests: abort(), SIGABRT, on POSIX; on
+// Windows exit code 3, the code abort() gives there too.
+inline auto ended_by_fatal() {
+#ifdef _WIN32
+  return ::testing::ExitedWithCode(3);
+#else
+  return ::testing::KilledBySignal(SIGABRT);
+#endif
+}
 
 // What the fake saw. Shared, so a test can read it after the backend has been handed over.
 struct FakeRecord {

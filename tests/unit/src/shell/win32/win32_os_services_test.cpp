@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <future>
-#include <set>
 
 #include "src/shell/os_services.h"
 #include "src/shell/win32/wide_text.h"
@@ -45,7 +44,7 @@ const ThreadCase kThreadCases[] = {
     {"eight_mib_named", {"build-context", 8 * 1024 * 1024}},
     {"default_stack", {"opener", kDefaultThreadStackSize}},
     {"long_name_kept", {"a-very-long-thread-name-that-windows-keeps", kDefaultThreadStackSize}},
-    {"non_ascii_name", {"f\xC3\xA4den", 1024 * 1024}},
+    {"non_ascii_name", {"f\xC3\xA4" "den", 1024 * 1024}},
 };
 
 class Win32ThreadTest : public ::testing::TestWithParam<ThreadCase> {};
@@ -163,7 +162,7 @@ TEST(WideTextTest, IllFormedUtf8BecomesReplacementCharacters) {
 }
 
 TEST(Win32OsServicesDeathTest, FatalWritesTheMessageAndEndsAbnormally) {
-  EXPECT_EXIT(fatal("app url must parse"), ::testing::ExitedWithCode(3), "app url must parse\n");
+  EXPECT_EXIT(fatal("app url must parse"), testing::ended_by_fatal(), "app url must parse\n");
 }
 
 }  // namespace
