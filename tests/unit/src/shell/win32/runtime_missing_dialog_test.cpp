@@ -19,43 +19,15 @@
 
 #include "src/shell/win32/wide_text.h"
 #include "tests/unit/src/shell/fake_backend.h"
+#include "tests/unit/src/shell/win32/window_search.h"
 
 namespace vc::shell::win32 {
 namespace {
 
-std::wstring class_of(HWND hwnd) {
-  wchar_t name[256] = {};
-  GetClassNameW(hwnd, name, 256);
-  return name;
-}
-
-std::wstring text_of(HWND hwnd) {
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-std::vector<HWND> children_of(HWND parent) {
-  std::vector<HWND> children;
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM list) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
-  return children;
-}
-
-// Bounded waits for things another thread or process does; a failure names what never came.
-template <class Condition>
-bool eventually(Condition condition) {
-  for (int attempt = 0; attempt < 600; ++attempt) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
+using testing::children_of;
+using testing::class_of;
+using testing::eventually;
+using testing::text_of;
 
 // The dialog runs on a thread of its own, as it would on the UI thread: it blocks until closed.
 class RuntimeMissingDialogTest : public ::testing::Test {
@@ -66,7 +38,7 @@ class RuntimeMissingDialogTest : public ::testing::Test {
     std::filesystem::remove(record_);
     SetEnvironmentVariableW(L"VC_SHELL_EXECUTE_RECORD", record_.wstring().c_str());
     result_ = std::async(std::launch::async, [this] { return show_runtime_missing_dialog(os_); });
-    ASSERT_TRUE(eventually([this] { return (dialog_ = find_dialog()) != nullptr; }))
+    ASSERT_TRUE(eventually([this] { return (dialog_ = testing::find_own_window(L"Error")) != nullptr; }))
         << "the dialog did not appear";
   }
   void TearDown() override {
@@ -75,24 +47,6 @@ class RuntimeMissingDialogTest : public ::testing::Test {
     SetEnvironmentVariableW(L"VC_SHELL_EXECUTE_RECORD", nullptr);
     std::error_code ignored;
     std::filesystem::remove(record_, ignored);
-  }
-
-  static HWND find_dialog() {
-    struct Search {
-      HWND found = nullptr;
-    } search;
-    EnumWindows(
-        [](HWND hwnd, LPARAM data) -> BOOL {
-          DWORD process = 0;
-          GetWindowThreadProcessId(hwnd, &process);
-          if (process == GetCurrentProcessId() && IsWindowVisible(hwnd) && text_of(hwnd) == L"Error") {
-            reinterpret_cast<Search*>(data)->found = hwnd;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
   }
 
   std::vector<std::string> recorded() {
@@ -125,7 +79,7 @@ class RuntimeMissingDialogTest : public ::testing::Test {
     return result_.get();
   }
 
-  testing::PlatformOnlyOsServices os_;
+  shell::testing::PlatformOnlyOsServices os_;
   std::filesystem::path record_;
   std::future<int> result_;
   HWND dialog_ = nullptr;
