@@ -24,9 +24,25 @@ bool is_shell_execute_address(const std::string& address) {
   return false;
 }
 
+std::string quote_safe_address(const std::string& address) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string safe;
+  safe.reserve(address.size());
+  for (unsigned char c : address) {
+    if (c == '"' || c < 0x20 || c == 0x7F) {
+      safe += '%';
+      safe += kHex[c >> 4];
+      safe += kHex[c & 0xF];
+    } else {
+      safe += static_cast<char>(c);
+    }
+  }
+  return safe;
+}
+
 web::Result<void, OsError> shell_execute_open(const std::string& address) {
   if (!is_shell_execute_address(address)) return web::fail(os_error_from_win32(ERROR_ACCESS_DENIED));
-  std::wstring file = utf8_to_wide(address);
+  std::wstring file = utf8_to_wide(quote_safe_address(address));
 
   // Shell handlers may be COM objects; the documentation asks callers to initialise COM first.
   // A thread that already has COM in another mode keeps it (RPC_E_CHANGED_MODE) and gets no

@@ -15,9 +15,17 @@ namespace vc::shell::win32 {
 // even shows a blocking error box for an unknown one.
 bool is_shell_execute_address(const std::string& address);
 
+// The address with '"' and the control characters (below U+0020, and U+007F) percent-encoded,
+// everything else unchanged. The system puts the address into the handler's command line inside
+// quotes ("%1"), so a quote in it would end the argument and let a page append arguments of its
+// choice to the browser's or mail program's command line; a line break could do the same in a
+// handler started through a script. No parsed URL carries either unencoded (the URL parser writes
+// a quote as %22 and drops or encodes control characters), so the address means the same.
+std::string quote_safe_address(const std::string& address);
+
 // ShellExecuteExW with a SHELLEXECUTEINFOW record of size 112: no mask flags, no owner window, no
-// verb (the handler's default action), the address as the file (UTF-16), no parameters, no working
-// directory, SW_SHOWNORMAL. Runs on the calling thread, which it initialises for COM (apartment
+// verb (the handler's default action), the quote-safe address as the file (UTF-16), no
+// parameters, no working directory, SW_SHOWNORMAL. Runs on the calling thread, which it initialises for COM (apartment
 // threaded, as the shell's handlers may need) for the call's length, and blocks until the system
 // answers; never call it on the UI thread. An address that fails is_shell_execute_address is
 // refused with ERROR_ACCESS_DENIED before anything is called. Otherwise a failure is

@@ -104,6 +104,33 @@ TEST_P(ShellExecuteAddressTest, HandlerReceivesTheAddressUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Table, ShellExecuteAddressTest, ::testing::ValuesIn(kAddressCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct HostileCase {
+  const char* name;
+  const char* address;
+  const char* received;  // what the handler must get as its one argument
+};
+
+// Page text that tries to break out of the handler's quoted argument.
+const HostileCase kHostileCases[] = {
+    {"quote_then_arguments", "https://example.com/a\" --new-window \"file:///C:/x",
+     "https://example.com/a%22 --new-window %22file:///C:/x"},
+    {"mailto_quote", "mailto:a@example.com\" /p \"", "mailto:a@example.com%22 /p %22"},
+    {"line_break", "https://example.com/a\r\n& calc", "https://example.com/a%0D%0A& calc"},
+    {"tab_and_delete", "tel:1\t2\x7F", "tel:1%092%7F"},
+};
+
+class ShellExecuteHostileTest : public ShellExecuteTest,
+                                public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(ShellExecuteHostileTest, AddressStaysOneArgument) {
+  EXPECT_EQ(quote_safe_address(GetParam().address), GetParam().received);
+  ASSERT_TRUE(shell_execute_open(GetParam().address));
+  EXPECT_EQ(wait_for_lines(1), std::vector<std::string>{GetParam().received});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShellExecuteHostileTest, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ShellExecuteTest, RepeatedOpensAreNotMerged) {
   const std::string address = "https://www.vellumcove.com/pricing";
   ASSERT_TRUE(shell_execute_open(address));
