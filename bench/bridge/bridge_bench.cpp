@@ -476,6 +476,7 @@ class BenchBackend : public shell::Backend {
       : inner_(std::move(inner)), run_(run) {}
 
   shell::OsServices& os() override { return inner_->os(); }
+  std::shared_ptr<shell::OsServices> shared_os() override { return inner_->shared_os(); }
 
   web::Result<void, shell::ShellError> start(const context::Context& context) override {
     return inner_->start(context);

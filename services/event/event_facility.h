@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "services/event/broadcast_link.h"
 #include "services/event/event_target.h"
 #include "src/shell/application.h"
 #include "src/shell/facility.h"
@@ -23,6 +24,8 @@ namespace vc::services::event {
 
 class EventFacility : public shell::Facility {
  public:
+  ~EventFacility() override { link_->cut(); }
+
   std::string_view name() const override { return "event"; }
   web::Result<void, std::string> initialize(shell::Application& app) override;
   std::optional<shell::CommandKind> command_kind(std::string_view command) const override;
@@ -35,6 +38,8 @@ class EventFacility : public shell::Facility {
 
   // Raises an event for every listener of every page, whatever its target. Any thread.
   void broadcast(std::string_view name, const web::Json& payload);
+  // A reference to broadcast() for threads that may outlive the facility. Any thread.
+  std::shared_ptr<BroadcastLink> broadcast_link() const { return link_; }
   // Raises a window event of the window labelled label. Any thread.
   void emit_window_event(const std::string& label, std::string_view name,
                          const web::Json& payload);
@@ -55,6 +60,7 @@ class EventFacility : public shell::Facility {
   shell::Application* app_ = nullptr;
   std::mutex mutex_;
   std::map<std::string, std::map<std::string, std::vector<Listener>, std::less<>>> listeners_;
+  std::shared_ptr<BroadcastLink> link_ = std::make_shared<BroadcastLink>(*this);
 };
 
 }  // namespace vc::services::event

@@ -1,13 +1,7 @@
 #include "services/oauth/loopback_listener.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <cctype>
 #include <span>
 
 #include "services/oauth/callback_page.h"
@@ -18,59 +12,23 @@
 namespace vc::services::oauth {
 namespace {
 
-using shell::os_error_from_errno;
-using shell::OsError;
 using web::fail;
 using web::Result;
 
-constexpr int kListenBacklog = 128;
+using shell::LoopbackConnection;
+using shell::LoopbackServer;
+using shell::LoopbackWakeup;
+
 constexpr std::string_view kMarker(kStopMarker.data(), kStopMarker.size());
 
-// A connected socket, closed when it goes out of scope.
-class Connection {
- public:
-  explicit Connection(int fd) : fd_(fd) {}
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  ~Connection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-sockaddr_in loopback_address(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
-// Binds and listens on one port; the socket is closed again on failure.
-Result<ListeningSocket, OsError> bind_port(uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(os_error_from_errno(errno));
-  const auto close_with_error = [fd] {
-    const int code = errno;
-    ::close(fd);
-    return os_error_from_errno(code);
-  };
-  const sockaddr_in address = loopback_address(port);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, kListenBacklog) != 0) {
-    return fail(close_with_error());
-  }
-  // The bound address, read back: with port 0 the system chose the port.
-  sockaddr_in bound{};
-  socklen_t length = sizeof bound;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
-    return fail(close_with_error());
-  }
-  return ListeningSocket(fd, ntohs(bound.sin_port));
-}
+// After a failed accept (out of descriptors, say) the listener waits before trying again, from
+// kFirstAcceptBackoff doubling up to kLastAcceptBackoff, rather than spinning on a socket that
+// stays ready. A stop ends the wait at once.
+constexpr std::chrono::milliseconds kFirstAcceptBackoff{10};
+constexpr std::chrono::milliseconds kLastAcceptBackoff{1000};
+// How long one wait for a connection lasts before the listener looks at its wake-up again (the
+// wake-up ends the wait at once anyway; this only bounds it).
+constexpr std::chrono::seconds kAcceptWait{60};
 
 // Whether the bytes received so far call for more: a proper prefix of the stop marker, or a
 // request head that is well-formed so far but not yet complete.
@@ -83,34 +41,18 @@ bool wants_more(std::string_view received) {
 
 // Reads the connection's request into buffer (zero-filled by the caller) until wants_more says
 // no, the buffer is full, the peer stops sending, a read fails, or the connection's time is up.
-void read_request(int fd, std::span<char> buffer) {
+void read_request(LoopbackConnection& connection, std::span<char> buffer) {
   const auto deadline = std::chrono::steady_clock::now() + kConnectionReadTimeout;
   size_t filled = 0;
   while (filled < buffer.size()) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return;  // time-out or failure
-    const ssize_t got = ::recv(fd, buffer.data() + filled, buffer.size() - filled, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;  // the peer stopped sending, or the read failed
-    filled += static_cast<size_t>(got);
+    auto got = connection.read_some(buffer.subspan(filled), left);
+    if (!got || *got == 0) return;  // time-out, failure, or the peer stopped sending
+    filled += *got;
     if (!wants_more(std::string_view(buffer.data(), filled))) return;
   }
-}
-
-// Writes all of data; false when a write fails. SIGPIPE is not raised for a closed peer.
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(sent));
-  }
-  return true;
 }
 
 std::string redirect_response(std::string_view location) {
@@ -123,24 +65,48 @@ std::string page_response(std::string_view body) {
          std::string(body);
 }
 
-// Limits how long a write to a peer that never reads can hold the listener.
-void set_send_timeout(int fd) {
-  timeval timeout{};
-  timeout.tv_sec = kConnectionReadTimeout.count();
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-}
-
 // What one connection did to the listener.
 struct Outcome {
   enum class Kind { kContinue, kStop, kCaptured } kind = Kind::kContinue;
   std::string address;  // for kCaptured
 };
 
-Outcome serve_connection(int fd, uint16_t port, const ListenerSettings& settings) {
-  set_send_timeout(fd);
+// The host name a request addressed this listener by: "127.0.0.1" or "localhost", when its one
+// "Host" field (the name in any letter case) is exactly that name, ":" and the port. nullopt for
+// any other value, no "Host" field, or several.
+std::optional<std::string_view> addressed_host(const web::RequestHead& head, uint16_t port) {
+  const std::string suffix = ":" + std::to_string(port);
+  std::optional<std::string_view> value;
+  for (const web::HeaderField& field : head.fields()) {
+    const bool is_host = std::ranges::equal(field.name, std::string_view("host"), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+    if (!is_host) continue;
+    if (value) return std::nullopt;  // more than one
+    value = field.value;
+  }
+  for (std::string_view name : {"127.0.0.1", "localhost"}) {
+    if (value && value->size() == name.size() + suffix.size() && value->starts_with(name) &&
+        value->ends_with(suffix)) {
+      return name;
+    }
+  }
+  return std::nullopt;
+}
+
+// Answers 400 and keeps listening; a failed write changes nothing.
+Outcome refuse(LoopbackConnection& connection) {
+  [[maybe_unused]] auto written =
+      connection.write_all("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n",
+                           kConnectionReadTimeout);
+  return {};
+}
+
+Outcome serve_connection(LoopbackConnection& connection, uint16_t port,
+                         const ListenerSettings& settings) {
   // 2. A zero-filled buffer, read into until the head is in (see read_request).
   std::array<char, kRequestBufferSize> buffer{};
-  read_request(fd, buffer);
+  read_request(connection, buffer);
   const std::string_view received(buffer.data(), buffer.size());
 
   // 3. The stop marker ends the listener quietly.
@@ -153,29 +119,37 @@ Outcome serve_connection(int fd, uint16_t port, const ListenerSettings& settings
   const std::string_view target = head->target.value_or("");
   if (!web::is_valid_utf8(target)) return {};
 
+  // Only requests addressed to this listener by name count (RFC 8252 section 8.3): a page
+  // elsewhere that rebinds its own host name to 127.0.0.1, or a request forged with another
+  // host, gets 400 and the listener goes on.
+  const std::optional<std::string_view> host = addressed_host(*head, port);
+  if (!host) return refuse(connection);
+
   // 5. "/exit" ends the listener quietly, in either mode.
   if (target == "/exit") return {Outcome::Kind::kStop, {}};
 
-  // 6. Redirect mode: every parsable request is the one the provider sent.
+  // 6. Redirect mode: every parsable request is the one the provider sent. Only an origin-form
+  // target ("/" and a path) makes an address on this listener; anything else ("@evil.test/",
+  // "*", an absolute address) would make the captured address name another host.
   if (settings.redirect_uri) {
-    if (!write_all(fd, redirect_response(*settings.redirect_uri))) return {};
+    if (!target.starts_with('/')) return refuse(connection);
+    if (!connection.write_all(redirect_response(*settings.redirect_uri), kConnectionReadTimeout)) {
+      return {};
+    }
     return {Outcome::Kind::kCaptured,
             "http://127.0.0.1:" + std::to_string(port) + std::string(target)};
   }
 
   // 7. Callback-page mode: the first "Full-Url" field carries the address; otherwise serve the
-  // page, with the host its script should call back taken from the last "Host" field.
-  std::string_view host = "127.0.0.1";
+  // page, whose script calls back the host the browser used.
   for (const web::HeaderField& field : head->fields()) {
     if (field.name == "Full-Url") {
       return {Outcome::Kind::kCaptured, web::to_usv_string(field.value)};
     }
-    if (field.name == "Host") {
-      host = web::to_usv_string(field.value).starts_with("localhost") ? "localhost" : "127.0.0.1";
-    }
   }
   // A failed write is skipped: the browser can reload, and the listener keeps listening.
-  write_all(fd, page_response(callback_page(settings.response, host, port)));
+  [[maybe_unused]] auto written = connection.write_all(
+      page_response(callback_page(settings.response, *host, port)), kConnectionReadTimeout);
   return {};
 }
 
@@ -185,40 +159,95 @@ std::string bind_error_text(const BindError& error) {
   return error.os_error ? error.os_error->text() : "could not resolve to any addresses";
 }
 
-void ListeningSocket::close() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+std::string too_many_listeners_text() {
+  return "too many loopback listeners: at most " + std::to_string(kMaxLiveListeners) +
+         " may run at once; cancel one or let it finish first";
 }
 
-Result<ListeningSocket, BindError> bind_loopback(
-    const std::optional<std::vector<uint16_t>>& ports) {
+bool ListenerRegistry::reserve() {
+  std::lock_guard lock(mutex_);
+  if (slots_ >= kMaxLiveListeners) return false;
+  ++slots_;
+  return true;
+}
+
+void ListenerRegistry::release() {
+  std::lock_guard lock(mutex_);
+  --slots_;
+}
+
+void ListenerRegistry::attach(uint16_t port, std::shared_ptr<LoopbackWakeup> wakeup) {
+  std::lock_guard lock(mutex_);
+  stoppable_[port] = std::move(wakeup);
+}
+
+bool ListenerRegistry::stop(uint16_t port) {
+  std::shared_ptr<LoopbackWakeup> wakeup;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = stoppable_.find(port);
+    if (found == stoppable_.end()) return false;
+    wakeup = std::move(found->second);
+    stoppable_.erase(found);
+  }
+  wakeup->signal();
+  return true;
+}
+
+void ListenerRegistry::remove(uint16_t port, const LoopbackWakeup* wakeup) {
+  std::lock_guard lock(mutex_);
+  --slots_;
+  // The port may already serve a newer listener, started after this one closed its socket.
+  auto found = stoppable_.find(port);
+  if (found != stoppable_.end() && found->second.get() == wakeup) stoppable_.erase(found);
+}
+
+size_t ListenerRegistry::live() const {
+  std::lock_guard lock(mutex_);
+  return slots_;
+}
+
+Result<LoopbackServer, BindError> bind_loopback(const std::optional<std::vector<uint16_t>>& ports,
+                                                std::shared_ptr<const LoopbackWakeup> wakeup) {
   const std::vector<uint16_t> ports_to_try = ports.value_or(std::vector<uint16_t>{0});
   BindError error;
   for (uint16_t port : ports_to_try) {
-    auto socket = bind_port(port);
-    if (socket) return std::move(socket).value();
-    error.os_error = std::move(socket).error();
+    auto server = LoopbackServer::bind(port, wakeup);
+    if (server) return std::move(server).value();
+    error.os_error = std::move(server).error();
   }
   return fail(std::move(error));
 }
 
-void run_listener(ListeningSocket socket, const ListenerSettings& settings, const Emitter& emit) {
+void run_listener(LoopbackServer server, const LoopbackWakeup& wakeup,
+                  const ListenerSettings& settings, const std::function<void()>& on_closed,
+                  const Emitter& emit) {
+  const uint16_t port = server.port();
   std::string captured;
-  for (;;) {
-    // 1. Connections in order of acceptance; a failed accept is skipped.
-    const int fd = ::accept4(socket.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+  std::chrono::milliseconds backoff{0};
+  while (!wakeup.signalled()) {
+    // 1. Connections in order of acceptance; a failed accept is skipped after a pause.
+    auto accepted = server.accept(kAcceptWait);
+    if (!accepted) {
+      backoff = std::clamp(backoff * 2, kFirstAcceptBackoff, kLastAcceptBackoff);
+      wakeup.wait(backoff);
+      continue;
+    }
+    backoff = std::chrono::milliseconds{0};
+    if (!*accepted) continue;  // the wait ran out, or a stop: looked at above
     Outcome outcome;
     {
-      Connection connection(fd);
-      outcome = serve_connection(connection.fd(), socket.port(), settings);
+      LoopbackConnection connection = std::move(**accepted);
+      outcome = serve_connection(connection, port, settings);
     }  // the connection is closed before anything else happens
     if (outcome.kind == Outcome::Kind::kContinue) continue;
     captured = std::move(outcome.address);
     break;
   }
   // 9. NOTE: the port is freed before the event is raised, so a page that reacts to the event by
-  // starting a new listener on the same ports finds them free.
-  socket.close();
+  // starting a new listener on the same ports finds them free (and a free slot).
+  server.close();
+  on_closed();
   // 8. No event for an empty address (nor for a stop); otherwise the address as captured, or why
   // it is not an absolute URL.
   if (captured.empty()) return;
@@ -228,18 +257,6 @@ void run_listener(ListeningSocket socket, const ListenerSettings& settings, cons
   } else {
     emit(kInvalidUrlEvent, web::Json(std::string(web::url_error_text(url.error()))));
   }
-}
-
-Result<void, OsError> send_stop_marker(uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(os_error_from_errno(errno));
-  Connection connection(fd);
-  const sockaddr_in address = loopback_address(port);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return fail(os_error_from_errno(errno));
-  }
-  if (!write_all(fd, kMarker)) return fail(os_error_from_errno(errno));
-  return Result<void, OsError>::ok();
 }
 
 }  // namespace vc::services::oauth

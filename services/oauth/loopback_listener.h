@@ -1,12 +1,24 @@
-// The loopback listener behind "plugin:oauth|start": a TCP socket on 127.0.0.1 and the thread
-// body that serves it, one connection at a time, until it captures the browser's final address,
-// is stopped, or is told to exit.
+// The loopback listener behind "plugin:oauth|start": TCP sockets on 127.0.0.1 and [::1] (one
+// port) and the thread body that serves them, one connection at a time, until it captures the
+// browser's final address, is stopped, or is told to exit.
 //
-// Plain POSIX sockets rather than a library: the listener accepts, reads one request head into a
-// fixed 4048-byte buffer, writes one short answer and closes, and its exact behaviour (backlog,
-// no address reuse, which bytes end the wait, which errors are skipped) is what pages rely on.
-// The HTTP servers Debian packages (libmicrohttpd, libsoup) own the accept loop, the buffering and
-// the parsing and decide those things themselves.
+// Which requests count (RFC 8252 sections 8.3 and 8.4): only those that name the listener, with
+// exactly one "Host" field equal to "127.0.0.1:PORT" or "localhost:PORT"; any other gets 400 and
+// the listener goes on, so neither a page that rebinds its own host name to 127.0.0.1 nor a local
+// process with a forged request can hand the app an address. In redirect mode the target must
+// also be origin-form ("/" and a path), since the captured address is built from it. Holding
+// [::1] as well means no other process can listen there on the same port and be sent what a
+// browser addresses to "localhost" (browsers try [::1] first).
+//
+// The sockets are the layer's loopback sockets (src/shell/loopback_socket.h): the listener
+// accepts, reads one request head into a fixed 4048-byte buffer, writes one short answer and
+// closes, and its exact behaviour (backlog, no address reuse, which bytes end the wait, which
+// errors are skipped) is what pages rely on. The HTTP servers Debian packages (libmicrohttpd,
+// libsoup) own the accept loop, the buffering and the parsing and decide those things themselves.
+//
+// Stopping: every listener has a wake-up (a latch its waits watch), kept by the registry of live
+// listeners under the listener's port. "plugin:oauth|cancel" sets it and returns; it never opens
+// a connection, so a full accept queue cannot hold the UI thread.
 //
 // Connections (RFC 8252 section 7.3 loopback redirection): each is read until its request head is
 // complete, the buffer is full, the peer stops sending, or kConnectionReadTimeout has passed since
@@ -20,12 +32,15 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "src/shell/loopback_socket.h"
 #include "src/shell/os_services.h"
 #include "src/web/json_reader.h"
 #include "src/web/result.h"
@@ -58,41 +73,54 @@ struct BindError {
 // "could not resolve to any addresses" for an empty list, else the OS error's text.
 std::string bind_error_text(const BindError& error);
 
-// A listening TCP socket on 127.0.0.1. Closes it when destroyed. Move-only.
-class ListeningSocket {
- public:
-  ListeningSocket(int fd, uint16_t port) : fd_(fd), port_(port) {}
-  ListeningSocket(ListeningSocket&& other) noexcept
-      : fd_(std::exchange(other.fd_, -1)), port_(other.port_) {}
-  ListeningSocket& operator=(ListeningSocket&&) = delete;
-  ~ListeningSocket() { close(); }
+// Binds the first port of ports that can be bound on both loopback addresses (see
+// shell::LoopbackServer), trying them in order; nullopt means port 0, the system's choice. Any
+// thread.
+web::Result<shell::LoopbackServer, BindError> bind_loopback(
+    const std::optional<std::vector<uint16_t>>& ports,
+    std::shared_ptr<const shell::LoopbackWakeup> wakeup);
 
-  int fd() const { return fd_; }
-  // The port actually bound (never 0).
-  uint16_t port() const { return port_; }
-  void close();
+// The most listeners that may run at once in the process (the program has one oauth facility).
+// Each holds a thread and three descriptors until it reports or is cancelled; a page that starts
+// listeners without end would otherwise exhaust both.
+inline constexpr size_t kMaxLiveListeners = 16;
+
+// The answer to a start while kMaxLiveListeners run.
+std::string too_many_listeners_text();
+
+// The listeners alive in the process, by port, with the wake-up that stops each. Shared by the
+// facility and every listener thread (which removes itself when it ends). Thread-safe.
+class ListenerRegistry {
+ public:
+  // Takes a slot for a listener about to start; false when kMaxLiveListeners are taken.
+  bool reserve();
+  // Gives back a reserved slot whose listener did not start.
+  void release();
+  // The reserved slot's listener runs on port, stopped by wakeup.
+  void attach(uint16_t port, std::shared_ptr<shell::LoopbackWakeup> wakeup);
+  // Wakes the listener on port to stop. False when no listener of ours is on port, or it was
+  // told to stop already. Never blocks on anything but the registry's lock.
+  bool stop(uint16_t port);
+  // The listener on port, stopped by wakeup, has ended: its slot is free.
+  void remove(uint16_t port, const shell::LoopbackWakeup* wakeup);
+  size_t live() const;
 
  private:
-  int fd_;
-  uint16_t port_;
+  mutable std::mutex mutex_;
+  size_t slots_ = 0;
+  std::map<uint16_t, std::shared_ptr<shell::LoopbackWakeup>> stoppable_;
 };
-
-// Binds 127.0.0.1 on the first port of ports that can be bound and listened on (backlog 128, no
-// address-reuse option), trying them in order; nullopt means port 0, the system's choice. Any
-// thread.
-web::Result<ListeningSocket, BindError> bind_loopback(
-    const std::optional<std::vector<uint16_t>>& ports);
 
 struct ListenerSettings {
   std::optional<std::string> response;      // the callback page's document
   std::optional<std::string> redirect_uri;  // set: answer every request with a redirect here
 };
 
-// Serves socket until the listener ends, then closes it; at most one event is raised, through
-// emit, after the socket is closed. Blocks: run it on a thread of its own.
-void run_listener(ListeningSocket socket, const ListenerSettings& settings, const Emitter& emit);
-
-// Connects to 127.0.0.1:port and writes kStopMarker. Any thread; blocks while connecting.
-web::Result<void, shell::OsError> send_stop_marker(uint16_t port);
+// Serves server until the listener ends (stop marker, "/exit", a captured address, or wakeup),
+// then closes it; at most one event is raised, through emit, after the port is free and
+// on_closed has run. Blocks: run it on a thread of its own.
+void run_listener(shell::LoopbackServer server, const shell::LoopbackWakeup& wakeup,
+                  const ListenerSettings& settings, const std::function<void()>& on_closed,
+                  const Emitter& emit);
 
 }  // namespace vc::services::oauth

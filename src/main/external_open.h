@@ -3,6 +3,8 @@
 // navigation and new-window policies; the outcome is not reported to anyone.
 #pragma once
 
+#include <memory>
+
 #include "src/shell/os_services.h"
 #include "src/web/url.h"
 
@@ -15,8 +17,8 @@ inline constexpr size_t kExternalOpenStackSize = 2 * 1024 * 1024;
 // If url is http or https, starts one new detached, unnamed thread with a 2 MiB stack that asks
 // os to open url's serialised text with the default handler and discards the outcome; any other
 // scheme does nothing. Each call starts its own thread: nothing is queued or merged. Any thread
-// may call; os must outlive the started thread (the application's OS services do). Ends the
+// may call; the thread shares os, so it stays alive as long as the thread needs it. Ends the
 // process with "failed to spawn thread" if the thread cannot be created.
-void open_externally(shell::OsServices& os, const web::Url& url);
+void open_externally(std::shared_ptr<shell::OsServices> os, const web::Url& url);
 
 }  // namespace vc::app

@@ -20,15 +20,14 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
   // 2.-3. The marker script from the package version's canonical text.
   std::string marker = shell_marker_script(context::to_string(app.context().package.version));
 
-  // The OS services belong to the application, which outlives every window and so every call of
-  // the callbacks below.
-  shell::OsServices* os = &app.os();
+  // Shared: each external open's thread keeps the OS services alive, even past the application.
+  std::shared_ptr<shell::OsServices> os = app.shared_os();
   auto on_navigation = [os](const web::Url& target) {
     switch (decide_navigation(target)) {
       case NavigationOutcome::kAllow: return NavigationVerdict::kAllow;
       case NavigationOutcome::kRefuse: return NavigationVerdict::kRefuse;
       case NavigationOutcome::kRefuseAndOpenExternally:
-        open_externally(*os, target);
+        open_externally(os, target);
         return NavigationVerdict::kRefuse;
     }
     return NavigationVerdict::kRefuse;
@@ -36,7 +35,7 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
   auto on_new_window = [os](const web::Url& target, const shell::WindowFeatures&) {
     // The requested features are not looked at: no window is ever made.
     if (decide_new_window(target) == NewWindowOutcome::kDenyAndOpenExternally) {
-      open_externally(*os, target);
+      open_externally(os, target);
     }
     return NewWindowResponse::kDeny;
   };

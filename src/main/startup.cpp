@@ -54,13 +54,14 @@ int run_shell(std::unique_ptr<shell::Backend> backend) {
   // channel facility answers the page's fetches of large answers; it shares its store with the
   // bridge.
   builder.register_facility(std::make_unique<services::opener::OpenerFacility>());
-  // The OAuth listeners report through the event facility, handed to the builder further down;
-  // the application keeps it, and so this pointer's target, for its whole life.
+  // The OAuth listeners report through the event facility, handed to the builder further down.
+  // Their threads may outlive it (the window closes while a browser is still sending), so they
+  // hold its broadcast link, which drops what comes after the facility is gone.
   auto event_facility = std::make_unique<services::event::EventFacility>();
-  services::event::EventFacility* events = event_facility.get();
   builder.register_facility(std::make_unique<services::oauth::OauthFacility>(
-      builder.os(), [events](std::string_view name, const web::Json& payload) {
-        events->broadcast(name, payload);
+      builder.os(), [link = event_facility->broadcast_link()](std::string_view name,
+                                                               const web::Json& payload) {
+        link->broadcast(name, payload);
       }));
   auto channels = std::make_shared<services::bridge::ChannelStore>();
   builder.register_facility(std::make_unique<services::bridge::ChannelFacility>(channels));

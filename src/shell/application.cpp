@@ -71,6 +71,16 @@ Result<std::unique_ptr<Application>, ShellError> ApplicationBuilder::build(
   return app;
 }
 
+Application::~Application() {
+  // Threads of their own (OAuth listeners) may still be calling into a facility through a link
+  // it hands out; the facility cuts its links as it is destroyed and waits for a call under way.
+  // That call may read the application (its web views), so the facilities go while everything
+  // else is still here, and after the bridge and the worker pool, which call into them.
+  bridge_.reset();
+  pool_.reset();
+  facilities_ = FacilityRegistry{};
+}
+
 Application::Application(std::unique_ptr<Backend> backend, FacilityRegistry facilities,
                          SetupStep setup, context::Context context)
     : backend_(std::move(backend)),

@@ -77,6 +77,8 @@ class Application {
   const context::Context& context() const { return context_; }
   const FacilityRegistry& facilities() const { return facilities_; }
   OsServices& os() { return backend_->os(); }
+  // The OS services, for threads that may outlive the application.
+  std::shared_ptr<OsServices> shared_os() { return backend_->shared_os(); }
 
   // Runs task on the shared worker pool of asynchronous commands. Any thread may call.
   void run_async(std::function<void()> task) { pool_->post(std::move(task)); }
@@ -97,6 +99,10 @@ class Application {
   // once; if it fails, the process ends with "Failed to setup app: error encountered during setup
   // hook: {description}". Returns the exit code, 0, when the last window has been destroyed.
   int run();
+
+  // Takes the facilities down first (after the bridge and the worker pool, which call into them),
+  // while the web views they deliver to are still listed; see the definition.
+  ~Application();
 
  private:
   friend class ApplicationBuilder;

@@ -26,6 +26,9 @@ class Backend {
 
   // The platform's OS services; lives as long as the backend.
   virtual OsServices& os() = 0;
+  // The same services, shared: a detached thread keeps them alive through this, however long it
+  // outlives the backend.
+  virtual std::shared_ptr<OsServices> shared_os() = 0;
 
   // Creates the event loop and the window system. Called once, on the main thread, while the
   // application is built; the context outlives the backend's use of it.

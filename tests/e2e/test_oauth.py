@@ -102,6 +102,33 @@ def test_custom_response_is_served_with_the_script_after_its_head(shell, site, o
     assert_single_event(site, program)
 
 
+def test_localhost_sign_in_is_not_sent_to_a_process_on_ipv6_loopback(shell, site, open_log,
+                                                                     browser_dir):
+    """Browsers try [::1] first for "localhost". Another process holds [::1] on the port the page
+    asks for first; the listener does not take that port (it would only have 127.0.0.1 of it),
+    and the browser, sent to "localhost" on the port it did take, reaches the listener. The
+    squatter is never contacted."""
+    squatter = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+    squatter.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+    squatter.bind(("::1", 0))
+    squatter.listen(8)
+    squatter.setblocking(False)
+    taken = squatter.getsockname()[1]
+    try:
+        program, started, event = sign_in(shell, site, browser_dir, f"localhost&squat={taken}")
+        port, state = started["port"], started["state"]
+        assert port != taken
+        assert event["event"] == "oauth://url"
+        assert event["payload"] == (f"http://localhost:{port}/?code=e2e-code&state={state}"
+                                    "#provider-fragment")
+        with pytest.raises(BlockingIOError):
+            squatter.accept()
+        assert_port_closed(port)
+        assert_single_event(site, program)
+    finally:
+        squatter.close()
+
+
 def test_cancel_from_the_page_then_again(shell, site):
     site.set_scenario(PAGE + "cancel")
     program = shell()

@@ -72,7 +72,7 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
   }
   web_context_ = create_web_context(context);
   navigation_gate_ = NavigationGate::open(
-      web_context_.get(), os_,
+      web_context_.get(), *os_,
       [this](uint64_t page_id, std::string_view address) -> std::optional<NavigationVerdict> {
         for (const auto& host : hosts_) {
           if (host->page_id() == page_id) return host->decide_navigation(address);

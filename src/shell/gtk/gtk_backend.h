@@ -24,7 +24,8 @@ class GioOsServices : public PlatformOsServices {
 
 class GtkBackend : public Backend {
  public:
-  OsServices& os() override { return os_; }
+  OsServices& os() override { return *os_; }
+  std::shared_ptr<OsServices> shared_os() override { return os_; }
   web::Result<void, ShellError> start(const context::Context& context) override;
   void register_custom_scheme(std::string scheme, CustomSchemeHandler handler) override;
   std::string custom_scheme_address(std::string_view scheme) const override;
@@ -38,7 +39,7 @@ class GtkBackend : public Backend {
  private:
   void window_destroyed(WebViewHost* host);
 
-  GioOsServices os_;
+  std::shared_ptr<GioOsServices> os_ = std::make_shared<GioOsServices>();
   GObjectRef<WebKitWebContext> web_context_;
   std::function<void()> on_ready_;
   SourceId ready_source_;

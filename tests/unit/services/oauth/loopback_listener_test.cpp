@@ -13,27 +13,6 @@ namespace {
 
 using namespace testing;
 
-// A facility with real sockets and threads, and what it raised.
-struct Harness {
-  JoiningOsServices os;
-  EventRecorder recorder;
-  OauthFacility facility{os, recorder.emitter()};
-  std::vector<uint16_t> ports;  // every listener started, in order
-
-  // Starts a listener with config (JSON text, "" for none) and returns its port.
-  uint16_t start(const std::string& config = "") {
-    const shell::Answer answer =
-        call(facility, "start", json_body(config.empty() ? "{}" : R"({"config":)" + config + "}"));
-    EXPECT_EQ(answer.kind(), shell::Answer::Kind::kJson) << answer.json_text();
-    const auto port = static_cast<uint16_t>(std::stoul(answer.json_text()));
-    ports.push_back(port);
-    return port;
-  }
-  shell::Answer cancel(uint16_t port) {
-    return call(facility, "cancel", json_body(R"({"port":)" + std::to_string(port) + "}"));
-  }
-};
-
 // The listener's answer carrying page.
 std::string ok_answer(const std::string& page) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
@@ -48,16 +27,27 @@ std::string built_in_page_answer(std::string_view host, uint16_t port) {
   return ok_answer(page);
 }
 
+constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+
 std::string script_for(uint16_t port) { return callback_script("127.0.0.1", port); }
 
-std::string full_url_request(std::string_view address) {
-  return "GET /cb HTTP/1.1\r\nHost: 127.0.0.1\r\nFull-Url: " + std::string(address) + "\r\n\r\n";
+// The "Host" field of a request that addresses the listener on port as a browser would.
+std::string host_field(uint16_t port) { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+
+// A browser's request for target on the listener on port, with more header lines after "Host".
+std::string get(uint16_t port, std::string_view target, std::string_view fields = "") {
+  return "GET " + std::string(target) + " HTTP/1.1\r\n" + host_field(port) + std::string(fields) +
+         "\r\n";
 }
 
-// A request head with count header fields.
-std::string request_with_fields(size_t count) {
-  std::string request = "GET /?code=1 HTTP/1.1\r\n";
-  for (size_t i = 0; i < count; ++i) request += "X-Field-" + std::to_string(i) + ": v\r\n";
+std::string full_url_request(uint16_t port, std::string_view address) {
+  return get(port, "/cb", "Full-Url: " + std::string(address) + "\r\n");
+}
+
+// A request head with count header fields, "Host" the first.
+std::string request_with_fields(uint16_t port, size_t count) {
+  std::string request = "GET /?code=1 HTTP/1.1\r\n" + host_field(port);
+  for (size_t i = 1; i < count; ++i) request += "X-Field-" + std::to_string(i) + ": v\r\n";
   return request + "\r\n";
 }
 
@@ -80,8 +70,8 @@ const HostileCase kCases[] = {
        const uint16_t first = h.start();
        const uint16_t second = h.start();
        EXPECT_NE(first, second);
-       EXPECT_EQ(send_request(second, full_url_request("http://127.0.0.1/second")), "");
-       EXPECT_EQ(send_request(first, full_url_request("http://127.0.0.1/first")), "");
+       EXPECT_EQ(send_request(second, full_url_request(second, "http://127.0.0.1/second")), "");
+       EXPECT_EQ(send_request(first, full_url_request(first, "http://127.0.0.1/first")), "");
      },
      {{"oauth://url", "http://127.0.0.1/first"}, {"oauth://url", "http://127.0.0.1/second"}}},
     {"ports_first_in_use_takes_next",
@@ -89,7 +79,7 @@ const HostileCase kCases[] = {
        const uint16_t busy = h.start();
        const uint16_t port = h.start("{\"ports\":[" + std::to_string(busy) + ",0]}");
        EXPECT_NE(port, busy);
-       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
        EXPECT_EQ(h.cancel(busy), shell::Answer::null());
      },
      {{"oauth://url", kAddress}}},
@@ -114,8 +104,7 @@ const HostileCase kCases[] = {
      [](Harness& h) {
        const uint16_t port = h.start(R"({"ports":[0]})");
        EXPECT_NE(port, 0);
-       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\n\r\n"),
-                 built_in_page_answer("127.0.0.1", port));
+       EXPECT_EQ(send_request(port, get(port, "/")), built_in_page_answer("127.0.0.1", port));
      },
      {},
      false},
@@ -126,30 +115,30 @@ const HostileCase kCases[] = {
                                         std::to_string(port) + "\r\n\r\n"),
                  built_in_page_answer("127.0.0.1", port));
        // Every such request, a reload say, gets the page again.
-       EXPECT_EQ(send_request(port, "GET /favicon.ico HTTP/1.0\n\n"),
+       EXPECT_EQ(send_request(port, "GET /favicon.ico HTTP/1.0\nHost: 127.0.0.1:" +
+                                        std::to_string(port) + "\n\n"),
                  built_in_page_answer("127.0.0.1", port));
      },
      {},
      false},
-    {"host_localhost_prefix_and_last_host_decides",
+    // The script calls back the host name the browser used; the field's name is in any case.
+    {"host_names_the_listener",
      [](Harness& h) {
        const uint16_t port = h.start();
-       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
-                                        "\r\n\r\n"),
+       const std::string p = std::to_string(port);
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nHost: localhost:" + p + "\r\n\r\n"),
                  built_in_page_answer("localhost", port));
-       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nHost: localhost\r\nHost: 127.0.0.1\r\n\r\n"),
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nhost: localhost:" + p + "\r\n\r\n"),
+                 built_in_page_answer("localhost", port));
+       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nHOST: 127.0.0.1:" + p + "  \r\n\r\n"),
                  built_in_page_answer("127.0.0.1", port));
-       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nHost: example\r\nHost: localhostx\r\n\r\n"),
-                 built_in_page_answer("localhost", port));
-       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\nhost: localhost\r\n\r\n"),
-                 built_in_page_answer("127.0.0.1", port));  // the name is case-sensitive
      },
      {},
      false},
     {"full_url_reported_without_answer_then_port_closed",
      [](Harness& h) {
        const uint16_t port = h.start();
-       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
        ASSERT_TRUE(h.os.all_ended());
        EXPECT_FALSE(Client(port).connected());
      },
@@ -158,34 +147,43 @@ const HostileCase kCases[] = {
      [](Harness& h) {
        const uint16_t port = h.start();
        EXPECT_EQ(send_request(port,
-                              "GET /cb HTTP/1.1\r\nFull-Url: https://a.example/1\r\n"
-                              "Full-Url: https://b.example/2\r\n\r\n"),
+                              get(port, "/cb",
+                                  "Full-Url: https://a.example/1\r\n"
+                                  "Full-Url: https://b.example/2\r\n")),
                  "");
      },
      {{"oauth://url", "https://a.example/1"}}},
     {"full_url_in_other_case_gets_the_page",
      [](Harness& h) {
        const uint16_t port = h.start();
-       EXPECT_EQ(send_request(port, "GET /cb HTTP/1.1\r\nfull-url: https://a.example/\r\n\r\n"),
+       EXPECT_EQ(send_request(port, get(port, "/cb", "full-url: https://a.example/\r\n")),
                  built_in_page_answer("127.0.0.1", port));
      },
      {},
      false},
     {"full_url_invalid_utf8_replaced",
      [](Harness& h) {
-       EXPECT_EQ(send_request(h.start(), full_url_request("https://a.example/\xff?x")), "");
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, full_url_request(port, "https://a.example/\xff?x")), "");
      },
      {{"oauth://url", "https://a.example/\xef\xbf\xbd?x"}}},
     {"empty_full_url_ends_silently",
      [](Harness& h) {
-       EXPECT_EQ(send_request(h.start(), "GET /cb HTTP/1.1\r\nFull-Url:\r\n\r\n"), "");
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, get(port, "/cb", "Full-Url:\r\n")), "");
      },
      {}},
     {"relative_full_url",
-     [](Harness& h) { EXPECT_EQ(send_request(h.start(), full_url_request("word")), ""); },
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, full_url_request(port, "word")), "");
+     },
      {{"oauth://invalid-url", "relative URL without a base"}}},
     {"unparsable_host_in_full_url",
-     [](Harness& h) { EXPECT_EQ(send_request(h.start(), full_url_request("http://[::1/")), ""); },
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, full_url_request(port, "http://[::1/")), "");
+     },
      {{"oauth://invalid-url", "invalid IPv6 address"}}},
     {"response_with_head",
      [](Harness& h) {
@@ -193,7 +191,7 @@ const HostileCase kCases[] = {
            h.start(R"({"response":"<html><head><title>t</title></head><head></html>"})");
        const std::string page = "<html><head>" + script_for(port) +
                                 "<title>t</title></head><head>" + script_for(port) + "</html>";
-       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\n\r\n"), ok_answer(page));
+       EXPECT_EQ(send_request(port, get(port, "/")), ok_answer(page));
      },
      {},
      false},
@@ -203,7 +201,7 @@ const HostileCase kCases[] = {
        const std::string page =
            "<html><head>" + script_for(port) + "</head><body>Grüße</body><HEAD></html>";
        // The length counts bytes: "ü" and "ß" take two each.
-       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\n\r\n"), ok_answer(page));
+       EXPECT_EQ(send_request(port, get(port, "/")), ok_answer(page));
      },
      {},
      false},
@@ -211,7 +209,7 @@ const HostileCase kCases[] = {
      [](Harness& h) {
        const uint16_t port = h.start(R"([null, "Done. <BODY>", null])");
        const std::string page = "<head>" + script_for(port) + "</head>Done. <BODY>";
-       EXPECT_EQ(send_request(port, "GET / HTTP/1.1\r\n\r\n"), ok_answer(page));
+       EXPECT_EQ(send_request(port, get(port, "/")), ok_answer(page));
      },
      {},
      false},
@@ -219,7 +217,7 @@ const HostileCase kCases[] = {
      [](Harness& h) {
        const uint16_t port = h.start(R"({"redirect_uri":"https://app.example/done"})");
        EXPECT_EQ(
-           send_request(port, "GET /cb?code=1&state=%41 HTTP/1.1\r\nFull-Url: ignored\r\n\r\n"),
+           send_request(port, get(port, "/cb?code=1&state=%41", "Full-Url: ignored\r\n")),
            "HTTP/1.1 302 Found\r\nLocation: https://app.example/done\r\n"
            "Content-Length: 0\r\n\r\n");
      },
@@ -227,19 +225,21 @@ const HostileCase kCases[] = {
     {"favicon_first_in_redirect_mode",
      [](Harness& h) {
        const uint16_t port = h.start(R"({"redirect_uri":"https://app.example/done"})");
-       EXPECT_EQ(send_request(port, "GET /favicon.ico HTTP/1.1\r\n\r\n"),
+       EXPECT_EQ(send_request(port, get(port, "/favicon.ico")),
                  "HTTP/1.1 302 Found\r\nLocation: https://app.example/done\r\n"
                  "Content-Length: 0\r\n\r\n");
      },
      {{"oauth://url", "http://127.0.0.1:{port}/favicon.ico"}}},
     {"exit_in_callback_mode",
-     [](Harness& h) { EXPECT_EQ(send_request(h.start(), "GET /exit HTTP/1.1\r\n\r\n"), ""); },
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, get(port, "/exit")), "");
+     },
      {}},
     {"exit_in_redirect_mode",
      [](Harness& h) {
-       EXPECT_EQ(send_request(h.start(R"({"redirect_uri":"https://a.example/"})"),
-                              "POST /exit HTTP/1.0\r\n\r\n"),
-                 "");
+       const uint16_t port = h.start(R"({"redirect_uri":"https://a.example/"})");
+       EXPECT_EQ(send_request(port, "POST /exit HTTP/1.0\r\n" + host_field(port) + "\r\n"), "");
      },
      {}},
     {"cancel_then_cancel_again",
@@ -259,7 +259,7 @@ const HostileCase kCases[] = {
     {"unusual_method_is_accepted",
      [](Harness& h) {
        const uint16_t port = h.start();
-       EXPECT_EQ(send_request(port, "BREW /pot?x=1 HTTP/1.1\r\n\r\n"),
+       EXPECT_EQ(send_request(port, "BREW /pot?x=1 HTTP/1.1\r\n" + host_field(port) + "\r\n"),
                  built_in_page_answer("127.0.0.1", port));
      },
      {},
@@ -267,23 +267,24 @@ const HostileCase kCases[] = {
     {"http2_version_closed_and_listener_goes_on",
      [](Harness& h) {
        const uint16_t port = h.start();
-       EXPECT_EQ(send_request(port, "GET / HTTP/2.0\r\nFull-Url: https://a.example/\r\n\r\n"), "");
-       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       EXPECT_EQ(send_request(port, "GET / HTTP/2.0\r\n" + host_field(port) +
+                                        "Full-Url: https://a.example/\r\n\r\n"), "");
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
      },
      {{"oauth://url", kAddress}}},
     {"32_fields_served_33_closed",
      [](Harness& h) {
        const uint16_t port = h.start();
-       EXPECT_EQ(send_request(port, request_with_fields(32)),
+       EXPECT_EQ(send_request(port, request_with_fields(port, 32)),
                  built_in_page_answer("127.0.0.1", port));
-       EXPECT_EQ(send_request(port, request_with_fields(33)), "");
+       EXPECT_EQ(send_request(port, request_with_fields(port, 33)), "");
      },
      {},
      false},
     {"non_utf8_target_closed",
      [](Harness& h) {
        const uint16_t port = h.start(R"({"redirect_uri":"https://a.example/"})");
-       EXPECT_EQ(send_request(port, "GET /\xc3\x28 HTTP/1.1\r\n\r\n"), "");
+       EXPECT_EQ(send_request(port, get(port, "/\xc3\x28")), "");
      },
      {},
      false},
@@ -294,7 +295,7 @@ const HostileCase kCases[] = {
        const uint16_t port = h.start();
        Client idle(port);
        ASSERT_TRUE(idle.connected());
-       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
        EXPECT_EQ(idle.read_all(), "");
      },
      {{"oauth://url", kAddress}}},
@@ -303,11 +304,13 @@ const HostileCase kCases[] = {
      [](Harness& h) {
        const uint16_t port = h.start();
        Client client(port);
-       client.send("GET /cb HTTP/1.1\r\nHost: 127.0.0.1\r\nFull-Url: https://a.example/?code=1");
+       const std::string request = get(port, "/cb", "Full-Url: https://a.example/?code=1#frag\r\n");
+       const size_t half = request.find("#frag");
+       client.send(request.substr(0, half));
        // A pause so the first part is read on its own; without it the two writes may travel as
        // one segment and the row would not show that the listener reads on.
        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-       client.send("#frag\r\n\r\n");
+       client.send(request.substr(half));
        EXPECT_EQ(client.read_all(), "");
      },
      {{"oauth://url", "https://a.example/?code=1#frag"}}},
@@ -317,7 +320,7 @@ const HostileCase kCases[] = {
        Client client(port);
        client.send("GE");
        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-       client.send("T / HTTP/1.1\r\n\r\n");
+       client.send("T / HTTP/1.1\r\n" + host_field(port) + "\r\n");
        EXPECT_EQ(client.read_all(), built_in_page_answer("127.0.0.1", port));
      },
      {},
@@ -339,16 +342,15 @@ const HostileCase kCases[] = {
        std::string garbage(4096, '\0');
        for (char& c : garbage) c = static_cast<char>(random() % 32);  // control bytes
        EXPECT_EQ(send_request(port, garbage), "");
-       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
      },
      {{"oauth://url", kAddress}}},
     // A full buffer of token characters is a request line still going on: used as far as it got
-    // (no target), so the page is served.
+    // (no target, no "Host"), so it is refused.
     {"full_buffer_of_token_bytes",
      [](Harness& h) {
        const uint16_t port = h.start();
-       EXPECT_EQ(send_request(port, std::string(kRequestBufferSize, 'A')),
-                 built_in_page_answer("127.0.0.1", port));
+       EXPECT_EQ(send_request(port, std::string(kRequestBufferSize, 'A')), kBadRequest);
      },
      {},
      false},
@@ -358,9 +360,86 @@ const HostileCase kCases[] = {
        Client client(port);
        client.send("GET /cb HTTP/1.1\r\nFull-Url: https://a.exa");
        client.reset();
-       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
      },
      {{"oauth://url", kAddress}}},
+    // Requests that do not address the listener by 127.0.0.1 or localhost and its port (a page
+    // that rebound its own name to 127.0.0.1, a local process forging the result) get 400 and
+    // change nothing; the browser's request after them is reported.
+    {"forged_hosts_refused",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       const std::string p = std::to_string(port);
+       const std::string other = std::to_string(port == 65535 ? 1 : port + 1);
+       const std::string forged_fields[] = {
+           "",                                                   // no Host at all
+           "Host: evil.test:" + p + "\r\n",                      // DNS rebinding
+           "Host: evil.test\r\n",
+           "Host: 127.0.0.1\r\n",                                // no port
+           "Host: localhost\r\n",
+           "Host: 127.0.0.1:" + other + "\r\n",                  // another port
+           "Host: localhost:" + p + ".evil.test\r\n",
+           "Host: localhostx:" + p + "\r\n",
+           "Host: LOCALHOST:" + p + "\r\n",
+           "Host: [::1]:" + p + "\r\n",
+           "Host: 127.0.0.1:" + p + "@evil.test\r\n",
+           "Host: localhost:" + p + "\r\nHost: 127.0.0.1:" + p + "\r\n",  // two Host fields
+           "Host: evil.test\r\nhost: 127.0.0.1:" + p + "\r\n",
+       };
+       for (const std::string& fields : forged_fields) {
+         EXPECT_EQ(send_request(port, "GET /cb HTTP/1.1\r\n" + fields +
+                                          "Full-Url: https://evil.test/?code=stolen\r\n\r\n"),
+                   kBadRequest)
+             << fields;
+         EXPECT_EQ(send_request(port, "GET /exit HTTP/1.1\r\n" + fields + "\r\n"), kBadRequest)
+             << fields;
+       }
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
+     },
+     {{"oauth://url", kAddress}}},
+    // In redirect mode the captured address is built from the target: only "/..." may make it.
+    {"redirect_mode_needs_origin_form_target_and_host",
+     [](Harness& h) {
+       const uint16_t port = h.start(R"({"redirect_uri":"https://app.example/done"})");
+       for (const char* target : {"@evil.test/?code=x", "http://evil.test/?code=x", "*",
+                                  "evil.test:80", ".evil.test/?code=x"}) {
+         EXPECT_EQ(send_request(port, get(port, target)), kBadRequest) << target;
+       }
+       EXPECT_EQ(send_request(port, "GET /?code=x HTTP/1.1\r\nHost: evil.test:" +
+                                        std::to_string(port) + "\r\n\r\n"),
+                 kBadRequest);
+       EXPECT_EQ(send_request(port, get(port, "/?code=1")),
+                 "HTTP/1.1 302 Found\r\nLocation: https://app.example/done\r\n"
+                 "Content-Length: 0\r\n\r\n");
+     },
+     {{"oauth://url", "http://127.0.0.1:{port}/?code=1"}}},
+    // A client that never stops sending: the listener judges the first buffer, closes, and the
+    // browser after it is served.
+    {"endless_header_then_the_browser",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       {
+         Client endless(port);
+         endless.send(get(port, "/", "X-Endless: ").substr(0, 40) + std::string(16 << 20, 'a'));
+       }
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
+     },
+     {{"oauth://url", kAddress}}},
+    // Clients that connect and trickle (or send nothing) would each hold the listener for its
+    // read time-out; a cancel stops it at once all the same, and nothing is raised.
+    {"slow_clients_then_cancel",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       std::vector<std::unique_ptr<Client>> slow;
+       for (int i = 0; i < 20; ++i) {
+         slow.push_back(std::make_unique<Client>(port));
+         slow.back()->send("G");
+       }
+       EXPECT_EQ(h.cancel(port), shell::Answer::null());
+       ASSERT_TRUE(h.os.all_ended());
+       for (auto& client : slow) EXPECT_EQ(client->read_all(), "");
+     },
+     {}},
     {"burst_of_1000_connections",
      [](Harness& h) {
        const uint16_t port = h.start();
@@ -368,7 +447,7 @@ const HostileCase kCases[] = {
          Client client(port);
          if (i % 2 == 1) client.send("\x01");
        }
-       EXPECT_EQ(send_request(port, full_url_request(kAddress)), "");
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
      },
      {{"oauth://url", kAddress}}},
 };
@@ -390,7 +469,7 @@ TEST_P(HostileClientTest, ReportsAtMostOnceAndLeaksNothing) {
     }
     if (!h.os.all_ended()) {
       ADD_FAILURE() << "a listener is still running";
-      for (uint16_t port : h.ports) (void)send_stop_marker(port);
+      for (uint16_t port : h.ports) Client(port).send(std::string_view(kStopMarker.data(), 4));
     }
     h.os.join_all();
     for (size_t size : h.os.stack_sizes()) EXPECT_EQ(size, 2u * 1024 * 1024);

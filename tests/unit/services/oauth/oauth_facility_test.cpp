@@ -64,6 +64,15 @@ const ArgumentCase kArgumentCases[] = {
     // Fields are read in order: the ports fault is the one reported.
     {"start_first_fault_wins", "start", json_body(R"({"config":{"redirect_uri":1,"ports":"x"}})"),
      "invalid args `config` for command `start`: invalid type: string \"x\", expected a sequence"},
+    // The redirect address is written into a header line: CR or LF would end it early.
+    {"start_redirect_with_crlf", "start",
+     json_body(R"({"config":{"redirect_uri":"https://a.example/\r\nSet-Cookie: s=1"}})"),
+     "invalid args `config` for command `start`: redirect_uri must not contain CR or LF"},
+    {"start_redirect_with_lf_array_form", "start",
+     json_body(R"({"config":[null,null,"https://a.example/\n\n<script>x()</script>"]})"),
+     "invalid args `config` for command `start`: redirect_uri must not contain CR or LF"},
+    {"start_redirect_with_cr", "start", json_body(R"({"config":{"redirect_uri":"/\rLocation: x"}})"),
+     "invalid args `config` for command `start`: redirect_uri must not contain CR or LF"},
     {"cancel_without_port", "cancel", json_body("{}"),
      "invalid args `port` for command `cancel`: command cancel missing required key port"},
     {"cancel_port_out_of_range", "cancel", json_body(R"({"port":65536})"),
@@ -138,7 +147,8 @@ TEST(OauthFacilityTest, ConfiguredResponseIsTheFallback) {
     const shell::Answer answer = call(facility, "start", json_body(c.config));
     ASSERT_EQ(answer.kind(), shell::Answer::Kind::kJson);
     const auto port = static_cast<uint16_t>(std::stoul(answer.json_text()));
-    const std::string served = send_request(port, "GET / HTTP/1.1\r\n\r\n");
+    const std::string served = send_request(
+        port, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
     const std::string body = served.substr(served.find("\r\n\r\n") + 4);
     EXPECT_TRUE(body.starts_with(c.body_starts)) << body;
     EXPECT_EQ(body.ends_with("</head>setting text"), std::string(c.name) != "given_wins") << body;

@@ -218,4 +218,25 @@ inline std::string send_request(uint16_t port, std::string_view request) {
   return client.read_all();
 }
 
+// A facility with real sockets and threads, and what it raised.
+struct Harness {
+  JoiningOsServices os;
+  EventRecorder recorder;
+  OauthFacility facility{os, recorder.emitter()};
+  std::vector<uint16_t> ports;  // every listener started, in order
+
+  // Starts a listener with config (JSON text, "" for none) and returns its port.
+  uint16_t start(const std::string& config = "") {
+    const shell::Answer answer =
+        call(facility, "start", json_body(config.empty() ? "{}" : R"({"config":)" + config + "}"));
+    EXPECT_EQ(answer.kind(), shell::Answer::Kind::kJson) << answer.json_text();
+    const auto port = static_cast<uint16_t>(std::stoul(answer.json_text()));
+    ports.push_back(port);
+    return port;
+  }
+  shell::Answer cancel(uint16_t port) {
+    return call(facility, "cancel", json_body(R"({"port":)" + std::to_string(port) + "}"));
+  }
+};
+
 }  // namespace vc::services::oauth::testing

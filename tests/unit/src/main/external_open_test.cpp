@@ -34,9 +34,10 @@ class RecordingOs : public shell::PlatformOsServices {
   }
 
   web::Result<void, shell::OsError> open_with_default_handler(const std::string& address) override {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     opened_.push_back({address, std::this_thread::get_id()});
     changed_.notify_all();
+    changed_.wait(lock, [this] { return !held_; });
     // The outcome is dropped by the caller whatever it is.
     return web::fail(shell::OsError{95, "Operation not supported"});
   }
@@ -48,6 +49,17 @@ class RecordingOs : public shell::PlatformOsServices {
     return opened_;
   }
 
+  // While held, every open waits (after it has been recorded) until release().
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+
   std::vector<shell::ThreadOptions> threads() {
     std::lock_guard lock(mutex_);
     return threads_;
@@ -56,6 +68,7 @@ class RecordingOs : public shell::PlatformOsServices {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
+  bool held_ = false;
   std::vector<shell::ThreadOptions> threads_;
   std::vector<std::pair<std::string, std::thread::id>> opened_;
 };
@@ -63,13 +76,13 @@ class RecordingOs : public shell::PlatformOsServices {
 web::Url url(const char* text) { return web::parse_url(text).value(); }
 
 TEST(ExternalOpenTest, EachWebAddressGetsItsOwnUnnamedTwoMebibyteThread) {
-  RecordingOs os;
+  auto os = std::make_shared<RecordingOs>();
   // Written with capitals and a default port: the serialised form is what leaves.
   open_externally(os, url("HTTPS://WWW.Vellumcove.com:443/pricing?a=b#c"));
   open_externally(os, url("http://www.elsewhere.test/x"));
   open_externally(os, url("http://www.elsewhere.test/x"));  // repeated, not merged
 
-  auto opened = os.wait_opens(3);
+  auto opened = os->wait_opens(3);
   ASSERT_EQ(opened.size(), 3u);
   std::vector<std::string> addresses;
   for (const auto& [address, thread] : opened) {
@@ -80,7 +93,7 @@ TEST(ExternalOpenTest, EachWebAddressGetsItsOwnUnnamedTwoMebibyteThread) {
   EXPECT_EQ(addresses, (std::vector<std::string>{"http://www.elsewhere.test/x",
                                                  "http://www.elsewhere.test/x",
                                                  "https://www.vellumcove.com/pricing?a=b#c"}));
-  auto threads = os.threads();
+  auto threads = os->threads();
   ASSERT_EQ(threads.size(), 3u);
   for (const auto& options : threads) {
     EXPECT_EQ(options.name, "");
@@ -88,21 +101,40 @@ TEST(ExternalOpenTest, EachWebAddressGetsItsOwnUnnamedTwoMebibyteThread) {
   }
 }
 
+// The thread shares the OS services: whoever started it (the application, when the window has
+// just closed) may let go of them while the open still runs.
+TEST(ExternalOpenTest, TheThreadKeepsTheOsServicesAlive) {
+  auto os = std::make_shared<RecordingOs>();
+  os->hold();
+  const std::weak_ptr<RecordingOs> weak = os;
+  open_externally(os, url("https://www.vellumcove.com/pricing"));
+  ASSERT_EQ(os->wait_opens(1).size(), 1u);  // the open is running, and held
+  RecordingOs* running = os.get();
+  os.reset();
+  ASSERT_FALSE(weak.expired()) << "the open's thread does not own the OS services";
+  running->release();
+  // Once the open has returned, the thread lets go of them; nobody else holds them.
+  for (int i = 0; i < 1000 && !weak.expired(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(weak.expired());
+}
+
 TEST(ExternalOpenTest, OtherSchemesStartNothing) {
-  RecordingOs os;
+  auto os = std::make_shared<RecordingOs>();
   for (const char* text : {"mailto:a@b.c", "tel:+15550100", "about:blank", "file:///etc/hostname",
                            "data:text/plain,x", "ftp://www.vellumcove.com/"}) {
     open_externally(os, url(text));
   }
-  EXPECT_TRUE(os.threads().empty());
-  EXPECT_TRUE(os.wait_opens(0).empty());
+  EXPECT_TRUE(os->threads().empty());
+  EXPECT_TRUE(os->wait_opens(0).empty());
 }
 
 TEST(ExternalOpenDeathTest, ThreadThatCannotStartIsFatal) {
   EXPECT_DEATH(
       {
-        RecordingOs os;
-        os.spawn_errno = EAGAIN;
+        auto os = std::make_shared<RecordingOs>();
+        os->spawn_errno = EAGAIN;
         open_externally(os, url("https://www.vellumcove.com/pricing"));
       },
       "^failed to spawn thread\n$");

@@ -80,6 +80,11 @@ class FakeBackend : public Backend {
   int ready_reports_to_send = 1;
 
   OsServices& os() override { return fake_os; }
+  // Not owning: the fake's services are a member, and the tests that use this backend join or
+  // outlive every thread they start.
+  std::shared_ptr<OsServices> shared_os() override {
+    return std::shared_ptr<OsServices>(std::shared_ptr<void>(), &fake_os);
+  }
 
   web::Result<void, ShellError> start(const context::Context&) override {
     if (start_error) return web::fail(*start_error);
