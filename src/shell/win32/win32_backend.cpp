@@ -139,7 +139,7 @@ web::Result<std::shared_ptr<WebViewHandle>, ShellError> Win32Backend::create_win
   if (!runtime_installed_()) {
     // The dialog blocks until the user closes it; the window is then discarded and, with no
     // window left, the loop ends with a failure status. The set-up step is not told.
-    show_runtime_missing_dialog(os_);
+    show_runtime_missing_dialog(*os_);
     frame->reset();
     exit_code_ = 1;
     return std::shared_ptr<WebViewHandle>(std::make_shared<AbsentWebView>(options.label));

@@ -33,7 +33,8 @@ class Win32Backend : public Backend {
   Win32Backend();
   ~Win32Backend() override;
 
-  OsServices& os() override { return os_; }
+  OsServices& os() override { return *os_; }
+  std::shared_ptr<OsServices> shared_os() override { return os_; }
   web::Result<void, ShellError> start(const context::Context& context) override;
   void register_custom_scheme(std::string scheme, CustomSchemeHandler handler) override;
   std::string custom_scheme_address(std::string_view scheme) const override;
@@ -46,7 +47,7 @@ class Win32Backend : public Backend {
   void set_runtime_check(std::function<bool()> check) { runtime_installed_ = std::move(check); }
 
  private:
-  ShellExecuteOsServices os_;
+  std::shared_ptr<ShellExecuteOsServices> os_ = std::make_shared<ShellExecuteOsServices>();
   std::function<bool()> runtime_installed_ = webview2_runtime_installed;
   std::vector<std::pair<std::string, CustomSchemeHandler>> schemes_;
   std::vector<std::unique_ptr<MainWindowFrame>> frames_;
