@@ -2,10 +2,11 @@
 // platform provides its own: threads with a chosen stack size, secure random bytes, opening an
 // address with the desktop's default handler, the OS error text, and the fatal-error exit.
 //
-// On Linux the POSIX parts live in posix_os_services.cpp and opening an address in the GTK
-// backend (GIO). A Windows backend provides the same with CreateThread, BCryptGenRandom and
-// ShellExecuteExW. The missing-web-view-runtime dialog also belongs to the Windows side of this
-// seam; on Linux the web engine is a library the program links, so it has no counterpart.
+// Threads, random bytes, error texts and the fatal exit are the layer's own, one folder per
+// platform (posix/: pthreads and getrandom; win32/: _beginthreadex and BCryptGenRandom), chosen by
+// CMake; opening an address belongs to the desktop, so each backend adds it (GIO in gtk/,
+// ShellExecuteExW in win32/). The missing-web-view-runtime dialog also belongs to the Windows side
+// of this seam; on Linux the web engine is a library the program links, so it has no counterpart.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace vc::shell {
 
 // An error reported by the operating system.
 struct OsError {
-  int code = 0;         // errno on Linux, GetLastError() on Windows
+  int code = 0;         // errno on Linux, GetLastError() (or errno, see below) on Windows
   std::string message;  // the system's own message for the code
 
   // "{message} (os error {code})", the form pages and fatal messages show.
@@ -39,6 +40,7 @@ struct ThreadOptions {
   std::string name;  // shown by debuggers; may be shortened by the platform (15 bytes on Linux)
   // Size of the new thread's stack, in bytes. NOTE: glibc may give a thread the cached stack of a
   // finished one, up to four times larger; the first thread of a process gets exactly this size.
+  // Windows reserves this size (rounded up to its 64 KiB allocation granularity).
   size_t stack_size = kDefaultThreadStackSize;
 };
 
@@ -76,22 +78,16 @@ class OsServices {
   // given (the external open passes a serialised URL, the opener command the page's text). The
   // one open operation of the shell: the external open and "plugin:opener|open_url" both use it.
   //
-  // Success means the handler was launched, not that it did its job. On Linux (GIO's
-  // g_app_info_launch_default_for_uri) the handler process is started and not waited for, so a
-  // handler that exits non-zero, or whose program cannot even be executed, still counts as
-  // opened. A failure is reported in errno form wherever GLib derives GIO's error from one errno
-  // value (see src/shell/gtk/gio_error.h): the errno's number and the system's message for it:
-  //   no handler registered for the scheme, or the handler's program missing from disk:
-  //       G_IO_ERROR_NOT_SUPPORTED -> "Operation not supported (os error 95)" (EOPNOTSUPP)
-  //   a file address that does not exist: G_IO_ERROR_NOT_FOUND -> "... (os error 2)" (ENOENT)
-  //   a spawn failure G_SPAWN_ERROR_X -> the errno X of execv() it is named after
-  // Any other error (G_IO_ERROR_FAILED, D-Bus errors) keeps GIO's own message, with the number 0,
-  // which no errno uses. On Windows: ShellExecuteExW's GetLastError() and its system message.
+  // Success means the handler was launched, not that it did its job. A failure carries the
+  // system's own error number and message; each backend documents how it maps its desktop's
+  // errors (GIO's in src/shell/gtk/gio_error.h, ShellExecuteExW's GetLastError() in win32/).
   virtual web::Result<void, OsError> open_with_default_handler(const std::string& address) = 0;
 };
 
-// The POSIX threads and random generator; the platform backend adds the desktop part.
-class PosixOsServices : public OsServices {
+// The threads, random generator and error texts of the platform the program is built for
+// (posix/ or win32/); the backend derives from it and adds the desktop's open. Tests derive
+// recording fakes from it as well, with real threads and random bytes.
+class PlatformOsServices : public OsServices {
  public:
   web::Result<void, OsError> spawn_detached(const ThreadOptions& options,
                                             std::function<void()> body) override;
@@ -100,7 +96,7 @@ class PosixOsServices : public OsServices {
   web::Result<void, OsError> fill_secure_random(std::span<std::byte> out) override;
 };
 
-// The OsError for an errno value, with the system's message for it. Thread-safe.
+// The OsError for a C library errno value, with the C library's message for it. Thread-safe.
 OsError os_error_from_errno(int code);
 
 }  // namespace vc::shell

@@ -1,59 +1,64 @@
-// Built on GLib's GThreadPool: a well-kept pool with a blocking queue; the layer already depends
-// on GLib through the backend, and nothing here touches GTK.
+// A plain queue under one mutex, emptied by a fixed set of std::thread workers: the standard
+// library has everything a pool of this size needs, on every platform the layer builds for.
 #include "src/shell/task_pool.h"
 
-#include <glib.h>
-
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
-
-#include "src/shell/os_services.h"
+#include <vector>
 
 namespace vc::shell {
 
 struct TaskPool::Impl {
-  GThreadPool* pool = nullptr;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> queue;  // guarded by mutex
+  bool stopping = false;                    // guarded by mutex; set once, by the destructor
+  std::vector<std::thread> workers;         // touched by the constructor and destructor only
+
+  // A worker takes tasks in posting order until the pool stops and the queue is empty, so every
+  // task posted before the destructor began runs.
+  void work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return stopping || !queue.empty(); });
+      if (queue.empty()) return;  // stopping, and nothing left
+      std::function<void()> task = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      task();
+      task = nullptr;  // whatever the task captured dies outside the lock as well
+      lock.lock();
+    }
+  }
 };
 
-namespace {
-
-void run_task(gpointer data, gpointer) {
-  std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
-  (*task)();
-}
-
-}  // namespace
-
 TaskPool::TaskPool(unsigned threads) : impl_(std::make_unique<Impl>()) {
-  GError* error = nullptr;
-  // exclusive: the threads belong to this pool and start now, so a later post never waits for a
-  // thread to be created.
-  impl_->pool = g_thread_pool_new(run_task, nullptr, static_cast<gint>(std::max(threads, 1u)),
-                                  TRUE, &error);
-  if (!impl_->pool) {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    fatal("failed to create the worker pool: " + message);
-  }
+  // All threads start now, so a later post never waits for a thread to be created. A thread that
+  // cannot be created throws std::system_error out of the constructor, which start-up does not
+  // catch: the process ends, as for any other start-up failure.
+  unsigned count = std::max(threads, 1u);
+  impl_->workers.reserve(count);
+  for (unsigned i = 0; i < count; ++i) impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
 }
 
 TaskPool::~TaskPool() {
-  // Not immediate, and waiting: every queued task runs before the pool is gone, so no task
-  // (and no answer it owes a page) is silently dropped.
-  if (impl_->pool) g_thread_pool_free(impl_->pool, FALSE, TRUE);
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->wake.notify_all();
+  for (std::thread& worker : impl_->workers) worker.join();
 }
 
 void TaskPool::post(std::function<void()> task) {
-  auto* data = new std::function<void()>(std::move(task));
-  GError* error = nullptr;
-  if (!g_thread_pool_push(impl_->pool, data, &error)) {
-    // Pushing fails only when an extra thread cannot be created; an exclusive pool has all its
-    // threads already, so this does not happen in practice.
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    delete data;
-    fatal("failed to queue a task on the worker pool: " + message);
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->queue.push_back(std::move(task));
   }
+  impl_->wake.notify_one();
 }
 
 unsigned TaskPool::default_size() { return std::max(4u, std::thread::hardware_concurrency()); }

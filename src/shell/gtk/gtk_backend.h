@@ -19,7 +19,7 @@
 namespace vc::shell::gtk {
 
 // Opening addresses through GIO, which asks the desktop (xdg-open rules, the portal in a sandbox).
-class GioOsServices : public PosixOsServices {
+class GioOsServices : public PlatformOsServices {
  public:
   web::Result<void, OsError> open_with_default_handler(const std::string& address) override;
 };

@@ -16,7 +16,7 @@ TEST(InvokeKeyTest, EncodesSixteenBytesAsZ85) {
 }
 
 // The POSIX random generator; opening addresses is not needed here.
-class PosixRandom : public shell::PosixOsServices {
+class PlatformRandom : public shell::PlatformOsServices {
  public:
   web::Result<void, shell::OsError> open_with_default_handler(const std::string&) override {
     return web::fail(shell::os_error_from_errno(ENOSYS));
@@ -24,7 +24,7 @@ class PosixRandom : public shell::PosixOsServices {
 };
 
 TEST(InvokeKeyTest, GeneratesDistinctKeysFromTheSecureGenerator) {
-  PosixRandom os;
+  PlatformRandom os;
   auto first = generate_invoke_key(os);
   auto second = generate_invoke_key(os);
   ASSERT_TRUE(first && second);
@@ -35,7 +35,7 @@ TEST(InvokeKeyTest, GeneratesDistinctKeysFromTheSecureGenerator) {
   EXPECT_NE(*first, *second);
 }
 
-class FailingRandom : public PosixRandom {
+class FailingRandom : public PlatformRandom {
  public:
   web::Result<void, shell::OsError> fill_secure_random(std::span<std::byte>) override {
     return web::fail(shell::os_error_from_errno(ENOSYS));

@@ -52,7 +52,7 @@ inline size_t open_file_count() { return count_entries("/proc/self/fd"); }
 
 // The real POSIX threads, except that detached listener threads are kept joinable so a test can
 // wait for every listener to end (and then count threads) without guessing how long it takes.
-class JoiningOsServices : public shell::PosixOsServices {
+class JoiningOsServices : public shell::PlatformOsServices {
  public:
   ~JoiningOsServices() override { join_all(); }
 

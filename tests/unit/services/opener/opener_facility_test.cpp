@@ -12,7 +12,7 @@
 namespace vc::services::opener {
 namespace {
 
-class RecordingOsServices : public shell::PosixOsServices {
+class RecordingOsServices : public shell::PlatformOsServices {
  public:
   web::Result<void, shell::OsError> open_with_default_handler(const std::string& address) override {
     opened.push_back(address);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenUrlTest, ::testing::ValuesIn(kOpenCases),
 
 TEST(OpenerFacilityTest, ADesktopFailureAnswersTheOsErrorText) {
   RecordingOsServices os;
-  os.failure = shell::os_error_from_errno(EOPNOTSUPP);
+  os.failure = shell::OsError{95, "Operation not supported"};  // what GIO's "not supported" gives
   OpenerFacility facility;
   ASSERT_TRUE(facility.attach(table(), os));
   shell::Answer answer = call(facility, "open_url", R"({"url": "tel:123"})");

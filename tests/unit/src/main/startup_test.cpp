@@ -57,7 +57,7 @@ TEST_P(StartupDeathTest, EndsTheProcessWithTheFatalText) {
     backend->window_error = GetParam().window_error;
     return run_shell(std::move(backend));
   };
-  EXPECT_EXIT(run(), ::testing::KilledBySignal(SIGABRT), GetParam().expected_stderr);
+  EXPECT_EXIT(run(), shell::testing::ended_by_fatal(), GetParam().expected_stderr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupDeathTest, ::testing::ValuesIn(kFatalCases),

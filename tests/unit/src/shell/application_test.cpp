@@ -144,7 +144,7 @@ TEST(ApplicationRunDeathTest, SetupErrorIsFatalWithItsDescription) {
     auto app = std::move(builder).build(test_context());
     return app ? (*app)->run() : 1;
   };
-  EXPECT_EXIT(run_failing_setup(), ::testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(run_failing_setup(), testing::ended_by_fatal(),
               "^Failed to setup app: error encountered during setup hook: window creation "
               "failed: no web view runtime\n$");
 }

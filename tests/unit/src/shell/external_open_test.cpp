@@ -19,7 +19,7 @@ namespace {
 
 // Real detached threads; records each thread's options, the thread each open ran on, and the
 // address it was given.
-class RecordingOs : public shell::PosixOsServices {
+class RecordingOs : public shell::PlatformOsServices {
  public:
   std::optional<int> spawn_errno;
 
@@ -30,7 +30,7 @@ class RecordingOs : public shell::PosixOsServices {
       threads_.push_back(options);
     }
     if (spawn_errno) return web::fail(shell::os_error_from_errno(*spawn_errno));
-    return PosixOsServices::spawn_detached(options, std::move(body));
+    return PlatformOsServices::spawn_detached(options, std::move(body));
   }
 
   web::Result<void, shell::OsError> open_with_default_handler(const std::string& address) override {

@@ -2,6 +2,9 @@
 // loop" by reporting ready once and then closing every window, and can be told to fail.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +13,16 @@
 #include "src/shell/backend.h"
 
 namespace vc::shell::testing {
+
+// How fatal() ends a process on this platform, for death tests: abort(), SIGABRT, on POSIX; on
+// Windows exit code 3, the code abort() gives there too.
+inline auto ended_by_fatal() {
+#ifdef _WIN32
+  return ::testing::ExitedWithCode(3);
+#else
+  return ::testing::KilledBySignal(SIGABRT);
+#endif
+}
 
 // What the fake saw. Shared, so a test can read it after the backend has been handed over.
 struct FakeRecord {
@@ -20,7 +33,7 @@ struct FakeRecord {
 };
 
 // Real POSIX threads and random bytes (they need no display); opening addresses is recorded.
-class FakeOsServices : public PosixOsServices {
+class FakeOsServices : public PlatformOsServices {
  public:
   explicit FakeOsServices(std::shared_ptr<FakeRecord> record) : record_(std::move(record)) {}
 
@@ -30,7 +43,7 @@ class FakeOsServices : public PosixOsServices {
                                                       std::function<void()> body) override {
     record_->threads.push_back(options);
     if (spawn_errno) return web::fail(os_error_from_errno(*spawn_errno));
-    return PosixOsServices::spawn_joinable(options, std::move(body));
+    return PlatformOsServices::spawn_joinable(options, std::move(body));
   }
   web::Result<void, OsError> open_with_default_handler(const std::string&) override {
     return web::Result<void, OsError>::ok();
@@ -38,6 +51,13 @@ class FakeOsServices : public PosixOsServices {
 
  private:
   std::shared_ptr<FakeRecord> record_;
+};
+
+// The platform's threads and random bytes as they are, opening addresses faked: for the tests of
+// the platform services themselves.
+class PlatformOnlyOsServices : public FakeOsServices {
+ public:
+  PlatformOnlyOsServices() : FakeOsServices(std::make_shared<FakeRecord>()) {}
 };
 
 class FakeWebViewHandle : public WebViewHandle {

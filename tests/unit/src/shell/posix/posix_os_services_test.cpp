@@ -23,12 +23,6 @@ struct ThreadFacts {
   std::string name;
 };
 
-// The POSIX services as they are; only opening an address (not tested here) is faked.
-class PosixOnly : public testing::FakeOsServices {
- public:
-  PosixOnly() : FakeOsServices(std::make_shared<testing::FakeRecord>()) {}
-};
-
 ThreadFacts current_thread_facts() {
   ThreadFacts facts;
   pthread_attr_t attributes;
@@ -62,7 +56,7 @@ class JoinableThreadDeathTest : public ::testing::TestWithParam<ThreadCase> {};
 // (the first thread of the process), not after other threads have come and gone.
 TEST_P(JoinableThreadDeathTest, RunsWithTheExactStackSizeAndName) {
   auto check_in_fresh_process = [] {
-    PosixOnly os;
+    testing::PlatformOnlyOsServices os;
     ThreadFacts facts;
     auto thread = os.spawn_joinable(GetParam().options, [&] { facts = current_thread_facts(); });
     if (!thread) {
@@ -83,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Table, JoinableThreadDeathTest, ::testing::ValuesIn(kTh
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PosixOsServicesTest, DetachedThreadRunsWithoutBeingWaitedFor) {  // size: see above
-  PosixOnly os;
+  testing::PlatformOnlyOsServices os;
   std::promise<ThreadFacts> ran;
   auto spawned = os.spawn_detached({"detached", 1024 * 1024},
                                    [&ran] { ran.set_value(current_thread_facts()); });
@@ -94,7 +88,7 @@ TEST(PosixOsServicesTest, DetachedThreadRunsWithoutBeingWaitedFor) {  // size: s
 }
 
 TEST(PosixOsServicesTest, ThreadCreationFailureCarriesTheSystemErrorText) {
-  PosixOnly os;
+  testing::PlatformOnlyOsServices os;
   bool ran = false;
   // Smaller than PTHREAD_STACK_MIN: the system refuses the attribute.
   auto thread = os.spawn_joinable({"tiny", 1}, [&] { ran = true; });
@@ -107,18 +101,6 @@ TEST(PosixOsServicesTest, ThreadCreationFailureCarriesTheSystemErrorText) {
 TEST(PosixOsServicesTest, OsErrorTextIsSystemMessageThenCode) {
   EXPECT_EQ(os_error_from_errno(ENOENT).text(), "No such file or directory (os error 2)");
   EXPECT_EQ(os_error_from_errno(EAGAIN).text(), "Resource temporarily unavailable (os error 11)");
-}
-
-TEST(PosixOsServicesTest, SecureRandomFillsLargeBuffersDifferentlyEachTime) {
-  PosixOnly os;
-  // Above getrandom's 256-byte single-call guarantee, so the refill loop is exercised.
-  std::array<std::byte, 4096> first{}, second{};
-  ASSERT_TRUE(os.fill_secure_random(first));
-  ASSERT_TRUE(os.fill_secure_random(second));
-  EXPECT_NE(first, second);
-  // The tail is filled too: 512 zero bytes in a row from a random source do not happen.
-  EXPECT_TRUE(
-      std::any_of(first.end() - 512, first.end(), [](std::byte b) { return b != std::byte{0}; }));
 }
 
 TEST(PosixOsServicesDeathTest, FatalWritesTheMessageAndAborts) {

@@ -1,3 +1,4 @@
+// The layer's OS services on POSIX: pthreads with an exact stack size, getrandom, strerror_r.
 #include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -53,8 +54,6 @@ Result<pthread_t, OsError> start_thread(const ThreadOptions& options, std::funct
 
 }  // namespace
 
-std::string OsError::text() const { return message + " (os error " + std::to_string(code) + ")"; }
-
 OsError os_error_from_errno(int code) {
   char buffer[256];
   // NOTE: the GNU strerror_r may return a static string instead of filling the buffer.
@@ -70,21 +69,21 @@ void fatal(std::string_view message) {
   std::abort();
 }
 
-Result<void, OsError> PosixOsServices::spawn_detached(const ThreadOptions& options,
+Result<void, OsError> PlatformOsServices::spawn_detached(const ThreadOptions& options,
                                                       std::function<void()> body) {
   auto thread = start_thread(options, std::move(body), /*detached=*/true);
   if (!thread) return fail(thread.error());
   return Result<void, OsError>::ok();
 }
 
-Result<JoinableThread, OsError> PosixOsServices::spawn_joinable(const ThreadOptions& options,
+Result<JoinableThread, OsError> PlatformOsServices::spawn_joinable(const ThreadOptions& options,
                                                                 std::function<void()> body) {
   auto thread = start_thread(options, std::move(body), /*detached=*/false);
   if (!thread) return fail(thread.error());
   return JoinableThread([id = *thread] { pthread_join(id, nullptr); });
 }
 
-Result<void, OsError> PosixOsServices::fill_secure_random(std::span<std::byte> out) {
+Result<void, OsError> PlatformOsServices::fill_secure_random(std::span<std::byte> out) {
   // getrandom() may return fewer bytes than asked (above 256 bytes) or be interrupted by a
   // signal; loop until the span is full.
   size_t filled = 0;
