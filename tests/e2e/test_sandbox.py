@@ -10,10 +10,23 @@ import time
 import urllib.request
 
 import pytest
+from Xlib import display as xlib_display
+from Xlib import error as xlib_error
 
 from harness.site import kind
 
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+SANDBOX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sandbox")
+X11_SOCKETS = "/tmp/.X11-unix"
+
+
+def other_sandbox(script, env=None):
+    """Starts `script` (Python, run from this folder so that it can import the harness) in a
+    second sandbox, as another run beside this one would; its standard input and output are pipes."""
+    return subprocess.Popen(
+        [SANDBOX, "--", "/usr/bin/python3", "-B", "-c", script],
+        cwd=os.path.dirname(SANDBOX), env=dict(os.environ, **(env or {})),
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
 
 @pytest.mark.parametrize("host", ["www.vellumcove.com", "vellumcove.com", "www.elsewhere.test"])
@@ -85,3 +98,37 @@ def test_the_shells_web_processes_run_in_a_sandbox_of_their_own(
         assert os.path.exists(f"/proc/{program.pid}/root{secret}")
     finally:
         os.remove(secret)
+
+
+def test_an_x_server_of_another_run_is_out_of_reach():
+    # The other run starts an Xvfb, says its display name and keeps it until its input ends.
+    other = other_sandbox(
+        "import sys\n"
+        "from harness.xdisplay import Xvfb\n"
+        "server = Xvfb(640, 480)\n"
+        "print(server.name, flush=True)\n"
+        "sys.stdin.read()\n"
+        "server.stop()\n")
+    try:
+        name = other.stdout.readline().strip()
+        assert name.startswith(":"), "the other run's Xvfb did not start"
+        assert f"X{name[1:]}" not in os.listdir(X11_SOCKETS)
+        with pytest.raises(xlib_error.DisplayError):
+            xlib_display.Display(name).close()
+    finally:
+        other.communicate(timeout=30)
+    assert other.returncode == 0
+
+
+def test_the_display_the_sandbox_was_started_on_passes_through_alone(desktop):
+    # A run started on this sandbox's display (as tools/run --demo is on the user's) reaches it, and
+    # its socket folder holds that display's socket only.
+    other = other_sandbox(
+        "import os\n"
+        "from Xlib import display\n"
+        "display.Display().close()\n"
+        f"print(sorted(os.listdir({X11_SOCKETS!r})))\n",
+        env={"DISPLAY": desktop.name})
+    output, _ = other.communicate(timeout=60)
+    assert other.returncode == 0
+    assert output.strip() == str([f"X{desktop.name[1:]}"])

@@ -6,9 +6,12 @@
 
 #include "src/web/json_reader.h"
 #include "tests/unit/services/bridge/js_engine.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::services::bridge {
 namespace {
+
+using vc::test::PrintTo;
 
 using shell::Answer;
 using testing::evaluate_json;
@@ -78,7 +81,7 @@ TEST_P(ChannelLimitTest, InlineUpToTheLimitThenStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChannelLimitTest, ::testing::ValuesIn(kLimits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(ChannelStoreTest, DataIdsAreNewAndItemsAreTakenOnce) {
   ChannelStore store;

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/services/bridge/js_engine.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::services::bridge {
 namespace {
+
+using vc::test::PrintTo;
 
 using shell::Answer;
 using testing::check_syntax;
@@ -63,7 +66,7 @@ TEST_P(ParsedMessageTest, ReadsEveryField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParsedMessageTest, ::testing::ValuesIn(kParsed),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 struct RefusedCase {
   const char* name;
@@ -114,7 +117,7 @@ TEST_P(RefusedMessageTest, NamesTheFaultWithItsPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedMessageTest, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(MessageTransportTest, CallRequestTakesTheSenderAddressAsOrigin) {
   auto message = parse_host_message(
@@ -172,8 +175,7 @@ TEST_P(EscapeTest, EscapesAndReadsBackInJavaScript) {
   EXPECT_EQ(value->get<std::string>(), row.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EscapeTest, ::testing::ValuesIn(kEscapes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EscapeTest, ::testing::ValuesIn(kEscapes), vc::test::CaseName());
 
 // Records what answer scripts pass to runCallback and invoke, with ArrayBuffers as byte lists.
 constexpr std::string_view kRecordingBridge = R"(
@@ -254,7 +256,7 @@ TEST_P(AnswerScriptTest, DeliversTheAnswerToThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AnswerScriptTest, ::testing::ValuesIn(kAnswers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(MessageTransportTest, ConsoleErrorScriptQuotesTheText) {
   const std::string text = "missing field `cmd` at line 1 column 2 \"'\n</script>\xE2\x80\xA8";

@@ -6,9 +6,12 @@
 
 #include "src/web/json_reader.h"
 #include "tests/unit/services/bridge/js_engine.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::services::bridge {
 namespace {
+
+using vc::test::PrintTo;
 
 using testing::check_syntax;
 using testing::evaluate_json;
@@ -73,7 +76,7 @@ TEST_P(TemplateTest, RendersOrNamesTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TemplateTest, ::testing::ValuesIn(kTemplates),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 // The parts of the web platform the scripts use, reduced to what lets a test drive them: random
 // ids count up, timers run when the test ticks them, fetch answers from a queue the test fills

@@ -1,4 +1,5 @@
 #include "services/bridge/request_transport.h"
+#include "tests/unit/table_cases.h"
 
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 
 namespace vc::services::bridge {
 namespace {
+
+using vc::test::PrintTo;
 
 using shell::Answer;
 using shell::Bytes;
@@ -146,7 +149,7 @@ TEST_P(RefusedRequestTest, AnswersWithStatusAndPlainText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedRequestTest, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 // One change to a valid request, and what the call request must then hold.
 struct AcceptedCase {
@@ -222,7 +225,7 @@ TEST_P(AcceptedRequestTest, BecomesCallRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AcceptedRequestTest, ::testing::ValuesIn(kAccepted),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(RequestTransportTest, OptionsIsAnsweredWithoutChecks) {
   SchemeRequest request;
@@ -278,7 +281,7 @@ TEST_P(AnswerResponseTest, CarriesKindTypeAndBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AnswerResponseTest, ::testing::ValuesIn(kAnswers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::services::bridge

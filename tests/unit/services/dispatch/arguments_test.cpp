@@ -1,9 +1,12 @@
 #include "services/dispatch/arguments.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
 namespace vc::services {
 namespace {
+
+using vc::test::PrintTo;
 
 shell::CallBody json(const char* text) { return web::parse_json(text).value(); }
 
@@ -42,7 +45,7 @@ TEST_P(RequiredArgumentTest, ReadsOrExplains) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RequiredArgumentTest, ::testing::ValuesIn(kRequired),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(OptionalArgumentTest, AbsentAndNullTakeTheDefaultOthersAreRead) {
   auto absent = read_optional_argument(json("{}"), "open_url", "with", web::read_string);

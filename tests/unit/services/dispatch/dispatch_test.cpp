@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "src/shell/bridge_names.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::services {
 namespace {
+
+using vc::test::PrintTo;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -154,8 +157,7 @@ TEST_P(DispatchTest, AnswersOnce) {
   EXPECT_EQ(outcome.async_tasks, c.async_tasks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DispatchTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DispatchTest, ::testing::ValuesIn(kCases), vc::test::CaseName());
 
 TEST(DispatchTest, EveryGrantedCommandIsRefusedOutsideTheProductsHttpsOriginsLoopbackIncluded) {
   auto facilities = registry();

@@ -17,9 +17,12 @@
 #include "src/shell/application.h"
 #include "tests/unit/services/bridge/js_engine.h"
 #include "tests/unit/src/shell/fake_backend.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::services::event {
 namespace {
+
+using vc::test::PrintTo;
 
 using bridge::testing::evaluate_json;
 using shell::Answer;
@@ -341,7 +344,7 @@ TEST_P(WindowEventReachTest, WindowEventsReachAnyAndTheWindowsLabelOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowEventReachTest, ::testing::ValuesIn(kReaches),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 struct CloseCase {
   const char* name;
@@ -378,7 +381,7 @@ TEST_P(CloseRequestTest, OnlyAListenerForThisWindowKeepsItOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseRequestTest, ::testing::ValuesIn(kCloses),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST_F(EventFacilityTest, ANewDocumentDropsItsViewsListenersOnly) {
   listen("keep", "cove://close-requested", {{"kind", "Window"}, {"label", "main"}});
@@ -475,7 +478,7 @@ TEST_P(SetFocusTest, RaisesTheLabelledOrCallingWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SetFocusTest, ::testing::ValuesIn(kFocusCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST_F(EventFacilityTest, WindowLeavesTheApplicationWhenDestroyed) {
   listen("t", "cove://destroyed", {{"kind", "Window"}, {"label", "main"}});

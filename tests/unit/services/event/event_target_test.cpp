@@ -1,4 +1,5 @@
 #include "services/event/event_target.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace vc::services::event {
 namespace {
+
+using vc::test::PrintTo;
 
 struct NameCase {
   const char* name;
@@ -44,8 +47,7 @@ TEST_P(EventNameTest, AcceptsLettersDigitsAndFourMarksOnly) {
   EXPECT_EQ(is_valid_event_name(GetParam().event), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EventNameTest, ::testing::ValuesIn(kNames),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EventNameTest, ::testing::ValuesIn(kNames), vc::test::CaseName());
 
 struct TargetCase {
   const char* name;
@@ -100,7 +102,7 @@ TEST_P(EventTargetTest, ReadsKindAndLabelOrNamesTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EventTargetTest, ::testing::ValuesIn(kTargets),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(WindowEventNameTest, PrefixesTheLowerCaseBridgeName) {
   EXPECT_EQ(window_event_name("resize"), "cove://resize");

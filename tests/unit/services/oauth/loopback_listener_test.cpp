@@ -7,9 +7,12 @@
 
 #include "services/oauth/callback_page.h"
 #include "tests/unit/services/oauth/oauth_test_support.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::services::oauth {
 namespace {
+
+using vc::test::PrintTo;
 
 using namespace testing;
 
@@ -494,7 +497,7 @@ TEST_P(HostileClientTest, ReportsAtMostOnceAndLeaksNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileClientTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::services::oauth

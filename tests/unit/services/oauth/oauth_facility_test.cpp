@@ -2,9 +2,12 @@
 
 #include "services/oauth/oauth_config.h"
 #include "tests/unit/services/oauth/oauth_test_support.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::services::oauth {
 namespace {
+
+using vc::test::PrintTo;
 
 using namespace testing;
 
@@ -110,7 +113,7 @@ TEST_P(OauthArgumentTest, AnswersPortOrArgumentError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OauthArgumentTest, ::testing::ValuesIn(kArgumentCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(OauthConfigTest, ObjectAndArrayFormsReadTheSameFields) {
   const OauthConfig expected{std::vector<uint16_t>{8080, 0}, "<p>done</p>", "https://a.example/"};

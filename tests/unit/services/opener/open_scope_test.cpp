@@ -2,6 +2,7 @@
 // that never admit an address, and the application rules that decide `with`. The compiled-in
 // scope itself is exercised through the facility (opener_facility_test.cpp).
 #include "services/opener/open_scope.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace vc::services::opener {
 namespace {
+
+using vc::test::PrintTo;
 
 struct ScopeCase {
   const char* name;
@@ -71,7 +74,7 @@ TEST_P(ScopeAdmitsTest, DecidesRefusedEntriesFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScopeAdmitsTest, ::testing::ValuesIn(kScopeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 struct BadEntryCase {
   const char* name;
@@ -103,7 +106,7 @@ TEST_P(ReadScopeEntryTest, RefusesOtherShapesByName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadScopeEntryTest, ::testing::ValuesIn(kBadEntries),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::services::opener

@@ -1,6 +1,7 @@
 // The opener facility against the compiled-in permission table (default product domain), with
 // OS services that record what they were asked to open instead of asking the desktop.
 #include "services/opener/opener_facility.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace vc::services::opener {
 namespace {
+
+using vc::test::PrintTo;
 
 class RecordingOsServices : public shell::PlatformOsServices {
  public:
@@ -110,8 +113,7 @@ TEST_P(OpenUrlTest, OpensWhatTheScopeAdmitsAndRefusesTheRest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OpenUrlTest, ::testing::ValuesIn(kOpenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, OpenUrlTest, ::testing::ValuesIn(kOpenCases), vc::test::CaseName());
 
 TEST(OpenerFacilityTest, ADesktopFailureAnswersTheOsErrorText) {
   RecordingOsServices os;

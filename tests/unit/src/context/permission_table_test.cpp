@@ -7,9 +7,12 @@
 #include <string>
 
 #include "config/default_capability.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::context {
 namespace {
+
+using vc::test::PrintTo;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -234,7 +237,7 @@ TEST_P(PermissionAccessTest, MatchesGrantsByOriginAndLabel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PermissionAccessTest, ::testing::ValuesIn(kAccessCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 // text with the first occurrence of from replaced.
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
@@ -330,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "invalid capability: "},
         BadCapabilityCase{"windows_not_a_list", capability_with("[\"main\"]", "\"main\""),
                           PermissionErrorKind::kInvalidCapability, "`windows`"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::context

@@ -1,9 +1,12 @@
 #include "src/context/semver.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
 namespace vc::context {
 namespace {
+
+using vc::test::PrintTo;
 
 struct ParseCase {
   const char* name;
@@ -36,8 +39,7 @@ TEST_P(SemVerParseTest, ParsesAndPrintsTheCanonicalTextBack) {
   EXPECT_EQ(to_string(*version), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SemVerParseTest, ::testing::ValuesIn(kValid),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SemVerParseTest, ::testing::ValuesIn(kValid), vc::test::CaseName());
 
 struct ErrorCase {
   const char* name;
@@ -73,7 +75,7 @@ TEST_P(SemVerErrorTest, RejectsWithTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SemVerErrorTest, ::testing::ValuesIn(kInvalid),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(SemVerTest, EqualityIncludesPreReleaseAndBuild) {
   EXPECT_EQ(*parse_semver("0.1.0"), (SemVer{0, 1, 0, {}, {}}));

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "src/web/url.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::app {
 namespace {
+
+using vc::test::PrintTo;
 
 using Nav = NavigationOutcome;
 using New = NewWindowOutcome;
@@ -86,7 +89,7 @@ TEST_P(NavigationPolicyTest, DecidesByParsedSchemeHostAndPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NavigationPolicyTest, ::testing::ValuesIn(kPolicyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 struct PathCase {
   const char* name;
@@ -120,8 +123,7 @@ TEST_P(AppPathTest, ComparesBytes) {
   EXPECT_EQ(is_app_path(GetParam().path), GetParam().app);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AppPathTest, ::testing::ValuesIn(kPathCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, AppPathTest, ::testing::ValuesIn(kPathCases), vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::app

@@ -1,9 +1,12 @@
 #include "src/main/shell_marker.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
 namespace vc::app {
 namespace {
+
+using vc::test::PrintTo;
 
 TEST(ShellMarkerTest, ScriptForTheShippedVersionIsExact) {
   EXPECT_EQ(kShellMarkerPrefix.size(), 137u);
@@ -39,7 +42,7 @@ TEST_P(ShellMarkerVersionTest, VersionBecomesAnEscapedAsciiStringLiteral) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShellMarkerVersionTest, ::testing::ValuesIn(kVersionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::app

@@ -6,9 +6,12 @@
 #include <csignal>
 
 #include "tests/unit/src/shell/fake_backend.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::app {
 namespace {
+
+using vc::test::PrintTo;
 
 using shell::ShellError;
 using shell::ShellErrorKind;
@@ -61,7 +64,7 @@ TEST_P(StartupDeathTest, EndsTheProcessWithTheFatalText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupDeathTest, ::testing::ValuesIn(kFatalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::app

@@ -6,9 +6,12 @@
 #include <csignal>
 
 #include "tests/unit/src/shell/fake_backend.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::shell {
 namespace {
+
+using vc::test::PrintTo;
 
 using ::testing::ElementsAre;
 using testing::FakeBackend;
@@ -107,7 +110,7 @@ TEST_P(BuildFailureTest, ReportsTheFirstErrorWithItsDescription) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BuildFailureTest, ::testing::ValuesIn(kBuildFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(ApplicationRunTest, CallsTheSetupStepOnceWhenReadyAndReturnsZero) {
   auto backend = std::make_unique<FakeBackend>();
@@ -313,7 +316,7 @@ TEST_P(WindowIconTest, OwnIconIsCheckedAndHandedOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowIconTest, ::testing::ValuesIn(kWindowIcons),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST_F(WindowBuilderTest, WindowWithoutItsOwnIconGetsTheContextsDefault) {
   ASSERT_TRUE(builder().build());

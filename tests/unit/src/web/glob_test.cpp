@@ -1,4 +1,5 @@
 #include "src/web/glob.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace vc::web {
 namespace {
+
+using vc::test::PrintTo;
 
 struct MatchCase {
   const char* name;
@@ -88,7 +91,7 @@ TEST_P(GlobMatchTest, MatchesWholeText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GlobMatchTest, ::testing::ValuesIn(kMatchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 struct ErrorCase {
   const char* name;
@@ -114,7 +117,7 @@ TEST_P(GlobErrorTest, RefusesMalformedPattern) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GlobErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(GlobTest, ManyStarsStayFastOnNearMisses) {
   // A naive recursive matcher takes exponential time here; this finishes at once.

@@ -1,4 +1,5 @@
 #include "src/web/http_request_head.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace vc::web {
 namespace {
+
+using vc::test::PrintTo;
 
 using namespace std::string_view_literals;
 
@@ -104,8 +107,7 @@ TEST_P(RequestHeadTest, ParsesAsExpected) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RequestHeadTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RequestHeadTest, ::testing::ValuesIn(kCases), vc::test::CaseName());
 
 TEST(RequestHeadFieldsTest, KeepsNamesAndTrimsValues) {
   constexpr std::string_view kInput =

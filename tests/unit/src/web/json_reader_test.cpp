@@ -1,4 +1,5 @@
 #include "src/web/json_reader.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 namespace vc::web {
 namespace {
+
+using vc::test::PrintTo;
 
 using namespace std::string_literals;
 
@@ -56,7 +59,7 @@ TEST_P(JsonParseErrorTest, ReportsKindAndPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JsonParseErrorTest, ::testing::ValuesIn(kParseErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(JsonParseTest, AcceptsDeepestAllowedNestingAndDistinctMembers) {
   auto deep = parse_json(std::string(128, '[') + std::string(128, ']'));
@@ -142,7 +145,7 @@ TEST_P(DescribeTest, NamesFoundValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DescribeTest, ::testing::ValuesIn(kDescribeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 struct ReadCase {
   const char* name;
@@ -205,8 +208,7 @@ TEST_P(ReadTest, ReadsOrNamesTheFault) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ReadTest, ::testing::ValuesIn(kReadCases), vc::test::CaseName());
 
 TEST(ReadMemberTest, RequiredAndOptionalMembers) {
   auto args = parse_json(R"({"port": 8080, "with": null, "url": "https://x"})");

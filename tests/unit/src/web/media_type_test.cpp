@@ -1,4 +1,5 @@
 #include "src/web/media_type.h"
+#include "tests/unit/table_cases.h"
 
 #include <optional>
 #include <string>
@@ -7,6 +8,8 @@
 
 namespace vc::web {
 namespace {
+
+using vc::test::PrintTo;
 
 struct MediaTypeCase {
   const char* name;
@@ -46,8 +49,7 @@ TEST_P(MediaTypeTest, ParsesTheRfc9110Grammar) {
   EXPECT_EQ(parse_media_type(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MediaTypeTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MediaTypeTest, ::testing::ValuesIn(kCases), vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::web

@@ -1,6 +1,7 @@
 // Percent-encoding: the sets nest as the WHATWG URL standard defines them, and encoding/decoding
 // follow its examples.
 #include "src/web/percent_encode.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace vc::web {
 namespace {
+
+using vc::test::PrintTo;
 
 struct SetCase {
   const char* name;
@@ -47,7 +50,7 @@ TEST_P(PercentEncodeSetTest, EncodesWhatItAddsAndKeepsTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PercentEncodeSetTest, ::testing::ValuesIn(kSetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(PercentEncodeTest, Utf8PercentEncode) {
   // The standard's examples.

@@ -2,6 +2,7 @@
 // JavaScript regexp semantics that PCRE2 would otherwise get differently, and error messages.
 // The full standard is covered by url_pattern_conformance_test.cpp.
 #include "src/web/url_pattern.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace vc::web {
 namespace {
+
+using vc::test::PrintTo;
 
 UrlPatternInit init_with_pathname(std::string pathname) {
   UrlPatternInit init;
@@ -83,7 +86,7 @@ TEST_P(UrlPatternOriginTest, MatchesOnlyHttpsPagesOfItsHost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlPatternOriginTest, ::testing::ValuesIn(kOriginCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(UrlPatternTest, OriginPatternComponents) {
   // The shorthand leaves the port empty (default port only) and the search and hash wildcards.
@@ -149,7 +152,7 @@ TEST_P(UrlPatternExecTest, GroupsFollowJavascriptRegexpSemantics) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlPatternExecTest, ::testing::ValuesIn(kExecCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(UrlPatternTest, IgnoreCase) {
   auto pattern = UrlPattern::create(init_with_pathname("/App/*"), {.ignore_case = true});
@@ -202,7 +205,7 @@ TEST_P(UrlPatternErrorTest, FailsWithMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlPatternErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(UrlPatternTest, InitInputWithBaseUrlIsAnError) {
   auto pattern = UrlPattern::create(UrlPatternInit{});

@@ -2,6 +2,7 @@
 // visible here) and the edge cases that matter to callers; the bulk of the standard is covered by
 // url_conformance_test.cpp.
 #include "src/web/url.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace vc::web {
 namespace {
+
+using vc::test::PrintTo;
 
 // input parsed against base (nullptr: none); the base must parse.
 Result<Url, UrlError> parse_against(const char* input, const char* base) {
@@ -86,7 +89,7 @@ TEST_P(UrlFailureTest, FailsWithItsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlFailureTest, ::testing::ValuesIn(kFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(UrlFailureTest, InputOf4GiBOrMoreIsRefusedBeforeReading) {
   // NOTE: the view claims 4 GiB over a tiny buffer; the size check comes before any read.
@@ -215,7 +218,7 @@ TEST_P(UrlParseTest, GivesHref) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlParseTest, ::testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // The record and the getters.
@@ -354,7 +357,7 @@ TEST_P(UrlOverrideTest, ModifiesInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UrlOverrideTest, ::testing::ValuesIn(kOverrideCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Host parser and domain to ASCII on their own (URL Pattern calls them directly).

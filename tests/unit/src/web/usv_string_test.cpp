@@ -1,5 +1,6 @@
 // Making scalar value strings from bytes and JSON text, the way a browser would see them.
 #include "src/web/usv_string.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 namespace vc::web {
 namespace {
+
+using vc::test::PrintTo;
 
 struct Utf8Case {
   const char* name;
@@ -37,7 +40,7 @@ TEST_P(UsvStringTest, ReplacesIllFormedSequences) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UsvStringTest, ::testing::ValuesIn(kUtf8Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(UsvStringTest, JsonLoneSurrogateEscapes) {
   struct Row { const char* json; const char* expected; };

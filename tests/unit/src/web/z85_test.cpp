@@ -1,4 +1,5 @@
 #include "src/web/z85.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace vc::web {
 namespace {
+
+using vc::test::PrintTo;
 
 struct EncodeCase {
   const char* name;
@@ -39,7 +42,7 @@ TEST_P(Z85EncodeTest, EncodesAndDecodesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Z85EncodeTest, ::testing::ValuesIn(kEncodeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(Z85Test, EveryByteValueRoundTrips) {
   std::vector<uint8_t> data;
@@ -85,7 +88,7 @@ TEST_P(Z85DecodeErrorTest, RefusesBadText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Z85DecodeErrorTest, ::testing::ValuesIn(kDecodeErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::web

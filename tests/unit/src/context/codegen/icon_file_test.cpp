@@ -1,4 +1,5 @@
 #include "src/context/codegen/icon_file.h"
+#include "tests/unit/table_cases.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 namespace vc::context::codegen {
 namespace {
+
+using vc::test::PrintTo;
 
 using ::testing::ElementsAre;
 
@@ -84,7 +87,7 @@ TEST_P(PackagingPngTest, IsAPlainRgbaPngOfItsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PackagingPngTest, ::testing::ValuesIn(kPackagingPngs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 // Damaged inputs: the reader must stop with the right error instead of reading past the data.
 std::vector<std::uint8_t> ico_header(std::uint16_t type, std::uint16_t count) {
@@ -131,7 +134,7 @@ TEST_P(DamagedIcoTest, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedIcoTest, ::testing::ValuesIn(kDamagedIcos),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(DamagedIcoTest, ImageAtTheVeryEndIsAccepted) {
   const std::vector<std::uint8_t> file = one_entry_ico(4, 22);  // the entries point into it
@@ -170,7 +173,7 @@ TEST_P(DamagedPngTest, LayoutIsRefusedAndDecodingFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedPngTest, ::testing::ValuesIn(kDamagedPngs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::context::codegen

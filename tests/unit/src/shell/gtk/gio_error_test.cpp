@@ -1,6 +1,7 @@
 // GIO's failures in errno form. The mapping tables are checked against GLib's own errno-to-code
 // functions, so a code mapped to the wrong errno cannot slip through.
 #include "src/shell/gtk/gio_error.h"
+#include "tests/unit/table_cases.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 namespace vc::shell::gtk {
 namespace {
+
+using vc::test::PrintTo;
 
 // Every errno value Linux defines, well past the highest.
 constexpr int kLastErrno = 150;
@@ -75,7 +78,7 @@ TEST_P(GioErrorTextTest, IsInErrnoFormWhereGLibHasOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GioErrorTextTest, ::testing::ValuesIn(kTexts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::shell::gtk

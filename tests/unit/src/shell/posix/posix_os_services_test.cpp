@@ -14,9 +14,12 @@
 
 #include "src/shell/os_services.h"
 #include "tests/unit/src/shell/fake_backend.h"
+#include "tests/unit/table_cases.h"
 
 namespace vc::shell {
 namespace {
+
+using vc::test::PrintTo;
 
 struct ThreadFacts {
   size_t stack_size = 0;
@@ -74,7 +77,7 @@ TEST_P(JoinableThreadDeathTest, RunsWithTheExactStackSizeAndName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JoinableThreadDeathTest, ::testing::ValuesIn(kThreadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 TEST(PosixOsServicesTest, DetachedThreadRunsWithoutBeingWaitedFor) {  // size: see above
   testing::PlatformOnlyOsServices os;

@@ -1,6 +1,7 @@
 // The navigation gate's question line: what the web process writes is what the UI process reads,
 // and anything else on the socket is not taken for a question.
 #include "src/shell/gtk/web_process/navigation_gate_protocol.h"
+#include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace vc::shell::gtk::web_process {
 namespace {
+
+using vc::test::PrintTo;
 
 struct RoundTripCase {
   const char* name;
@@ -37,7 +40,7 @@ TEST_P(QuestionRoundTripTest, ParsesWhatWasFormatted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuestionRoundTripTest, ::testing::ValuesIn(kRoundTrips),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 struct RejectCase {
   const char* name;
@@ -68,7 +71,7 @@ TEST_P(QuestionRejectTest, IsNotAQuestion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuestionRejectTest, ::testing::ValuesIn(kRejects),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vc::test::CaseName());
 
 }  // namespace
 }  // namespace vc::shell::gtk::web_process
