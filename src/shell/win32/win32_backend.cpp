@@ -67,6 +67,8 @@ class AbsentWebView : public WebViewHandle {
   const std::string& label() const override { return label_; }
   void evaluate_script(std::string, std::string) override {}
   void request_focus() override {}
+  // No page is ever loaded, so the first document never changes.
+  uint64_t document_serial() const override { return 0; }
 
  private:
   std::string label_;

@@ -30,8 +30,12 @@ TEST_F(ContextTest, PackageInformationParsesTheConfiguredVersion) {
   EXPECT_TRUE(package.version.build.empty());
   EXPECT_EQ(to_string(package.version), context_.identity.version);
   EXPECT_EQ(package.authors, "");
+#if defined(_WIN32)
   EXPECT_EQ(package.description,
-            "Vellumcove shell: desktop window that loads the web app");
+            "Vellumcove Windows thin shell: WebView2 window that loads the web app");
+#else
+  EXPECT_EQ(package.description, "Vellumcove shell: desktop window that loads the web app");
+#endif
   EXPECT_EQ(package.package_name, "vellumcove-windows-shell");
 }
 
