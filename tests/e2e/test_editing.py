@@ -49,6 +49,10 @@ def test_misspelled_word_gets_suggestions_in_the_context_menu(shell, site, deskt
     assert seen["body"]["value"] == "receive"
 
 
+# The engine lists a picked folder's files inside the web process, which its sandbox keeps away
+# from the user's folders: the page gets the folder's own entry only (the same test passes with the
+# sandbox turned off). Strict, so a fix shows.
+@pytest.mark.xfail(strict=True, reason="the sandboxed web process cannot list the picked folder")
 def test_folder_input_picks_a_folder(shell, site, desktop, window_manager, session_bus,
                                      tmp_path):
     # The chooser opens in the home folder, where this is the only folder.

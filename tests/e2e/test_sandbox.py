@@ -102,13 +102,20 @@ def test_the_shells_web_processes_run_in_a_sandbox_of_their_own(
 
 def test_an_x_server_of_another_run_is_out_of_reach():
     # The other run starts an Xvfb, says its display name and keeps it until its input ends.
+    # Its display number is one this run does not use (each private folder numbers from :0), so
+    # only a shared socket folder could show it here.
+    taken = sorted(os.listdir(X11_SOCKETS))
     other = other_sandbox(
         "import sys\n"
         "from harness.xdisplay import Xvfb\n"
-        "server = Xvfb(640, 480)\n"
-        "print(server.name, flush=True)\n"
+        f"taken = {taken!r}\n"
+        "servers = [Xvfb(640, 480)]\n"
+        "while f'X{servers[-1].name[1:]}' in taken:\n"
+        "    servers.append(Xvfb(640, 480))\n"
+        "print(servers[-1].name, flush=True)\n"
         "sys.stdin.read()\n"
-        "server.stop()\n")
+        "for server in servers:\n"
+        "    server.stop()\n")
     try:
         name = other.stdout.readline().strip()
         assert name.startswith(":"), "the other run's Xvfb did not start"

@@ -11,3 +11,16 @@ function report(kind, data) {
     method: "POST", body, keepalive: true, headers: { "Content-Type": "application/json" },
   });
 }
+
+// Once the page has loaded, reports where the runner's clicks land ("nav-load"): a point inside
+// each link and button, by id, in CSS pixels, with the page's scale.
+function reportClickTargetsOnLoad() {
+  addEventListener("load", () => {
+    const rects = {};
+    for (const element of document.querySelectorAll("a, button")) {
+      const box = element.getBoundingClientRect();
+      rects[element.id] = [Math.round(box.left + 10), Math.round(box.top + box.height / 2)];
+    }
+    report("nav-load", { rects, scale: devicePixelRatio });
+  });
+}

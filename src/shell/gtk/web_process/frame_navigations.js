@@ -7,7 +7,10 @@
 // - a frame element (iframe, frame) with that address entered it, or had its src or srcdoc set,
 //   moments ago: that navigates the frame, or
 // - a link or a form of this document, activated moments ago, was aimed at a frame other than the
-//   top: a link inside a frame without a target, or a link or form with a frame's name as target.
+//   top: a link inside a frame without a target, or a link or form with a frame's name as target;
+// - a link with the download attribute to this document's origin (or to a data: or blob: address,
+//   as a page's exports are), activated moments ago: the engine saves what it points to instead of
+//   navigating, and the shell asks the user where. The top-level document stays either way.
 // Nothing else here: the page cannot reach this world, and the world only reads the page's DOM.
 "use strict";
 
@@ -54,9 +57,25 @@ function remember(address, target, withQuery) {
   if (destination !== window.top && destination !== null) note(address, withQuery);
 }
 
+// True when the engine turns activating link into a download rather than a navigation.
+function savesInstead(link) {
+  if (!link.hasAttribute("download")) return false;
+  try {
+    const url = new URL(link.href, document.baseURI);
+    return url.protocol === "data:" || url.origin === location.origin;
+  } catch {
+    return false;
+  }
+}
+
 addEventListener("click", (event) => {
   const link = event.target instanceof Element ? event.target.closest("a[href], area[href]") : null;
-  if (link) remember(link.href, link.target, true);
+  if (!link) return;
+  if (savesInstead(link)) {
+    note(link.href, true);
+  } else {
+    remember(link.href, link.target, true);
+  }
 }, true);
 
 addEventListener("submit", (event) => {
