@@ -34,7 +34,6 @@ BridgeNames derive() {
   names.channel_fetch_command = "plugin:" + names.channel_facility + "|fetch";
   names.window_event_prefix = lower + "://";
   names.drag_region_attribute = "data-" + lower + "-drag-region";
-  names.own_content_host = lower + ".localhost";
   names.event_registry = "__internal_unstable_listeners_object_id__";
   names.event_dispatcher = "__internal_unstable_listeners_function_id__";
   return names;

@@ -43,8 +43,6 @@ struct BridgeNames {
   // "__internal_unstable_listeners_function_id__".
   std::string event_registry;
   std::string event_dispatcher;
-  // The host of the application's own content: "cove.localhost" (RFC 6761's loopback name).
-  std::string own_content_host;
 };
 
 // The names, derived once from kBridgeName. Thread-safe.
