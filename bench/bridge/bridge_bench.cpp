@@ -456,13 +456,26 @@ void BenchDriver::close_window() {
 
 // The web view of the window that the GTK backend has just created: the only top-level window
 // whose child is a web view.
+// The window's web view, wherever the window's layout (find bar, download bar) nests it.
+WebKitWebView* web_view_within(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  WebKitWebView* found = nullptr;
+  // (transfer container): the list is ours, the children are not.
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* item = children; item && !found; item = item->next) {
+    found = web_view_within(GTK_WIDGET(item->data));
+  }
+  g_list_free(children);
+  return found;
+}
+
 WebKitWebView* find_web_view() {
   // (transfer container): the list is ours, the windows are not.
   GList* windows = gtk_window_list_toplevels();
   WebKitWebView* found = nullptr;
   for (GList* item = windows; item && !found; item = item->next) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
-    if (child && WEBKIT_IS_WEB_VIEW(child)) found = WEBKIT_WEB_VIEW(child);
+    found = web_view_within(GTK_WIDGET(item->data));
   }
   g_list_free(windows);
   return found;
