@@ -93,7 +93,7 @@ const HostileCase kCases[] = {
        const shell::Answer answer = call(h.facility, "start",
                                          json_body("{\"config\":{\"ports\":[" + std::to_string(a) +
                                                    "," + std::to_string(b) + "]}}"));
-       EXPECT_EQ(answer, shell::Answer::error("Address already in use (os error 98)"));
+       EXPECT_EQ(answer, shell::Answer::error(test::address_in_use_text()));
      },
      {},
      false},
@@ -250,7 +250,7 @@ const HostileCase kCases[] = {
        const uint16_t port = h.start();
        EXPECT_EQ(h.cancel(port), shell::Answer::null());
        ASSERT_TRUE(h.os.all_ended());
-       EXPECT_EQ(h.cancel(port), shell::Answer::error("Connection refused (os error 111)"));
+       EXPECT_EQ(h.cancel(port), shell::Answer::error(test::connection_refused_text()));
      },
      {}},
     {"stop_marker_from_any_local_sender",
@@ -333,7 +333,7 @@ const HostileCase kCases[] = {
        const uint16_t port = h.start();
        Client client(port);
        client.send("GET /cb HTTP/1.1\r\nFull-Url: https://a.example/\r\n");
-       ::shutdown(client.fd(), SHUT_WR);
+       client.shutdown_send();
        EXPECT_EQ(client.read_all(), "");
      },
      {},
@@ -462,7 +462,7 @@ class HostileClientTest : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileClientTest, ReportsAtMostOnceAndLeaksNothing) {
   const HostileCase& c = GetParam();
   const size_t threads_before = thread_count();
-  const size_t files_before = open_file_count();
+  const auto files_before = open_file_count();
   {
     Harness h;
     c.run(h);

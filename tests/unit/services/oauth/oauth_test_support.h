@@ -2,13 +2,7 @@
 // the process's threads and open files for leak checks.
 #pragma once
 
-#include <arpa/inet.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,35 +16,16 @@
 #include <vector>
 
 #include "services/oauth/oauth_facility.h"
+#include "tests/unit/src/shell/loopback_test_client.h"
+#include "tests/unit/src/shell/process_counts.h"
 
 namespace vc::services::oauth::testing {
 
-// Entries in a /proc/self directory: tasks are the process's threads, fd its open files.
-inline size_t count_entries(const char* path) {
-  size_t count = 0;
-  DIR* dir = ::opendir(path);
-  if (dir == nullptr) return 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  ::closedir(dir);
-  return count - (std::string(path) == "/proc/self/fd" ? 1 : 0);  // the DIR's own descriptor
-}
-inline size_t thread_count() { return count_entries("/proc/self/task"); }
-// The thread count once it has come down to expected. A joined thread can still be listed for a
-// moment while the kernel finishes its exit, so this waits (for a bounded while) instead of
-// reading once; a count that never comes down is returned as it is and fails the comparison.
-inline size_t settled_thread_count(size_t expected) {
-  size_t count = thread_count();
-  for (int i = 0; i < 500 && count != expected; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    count = thread_count();
-  }
-  return count;
-}
-inline size_t open_file_count() { return count_entries("/proc/self/fd"); }
+using test::open_file_count;
+using test::settled_thread_count;
+using test::thread_count;
 
-// The real POSIX threads, except that detached listener threads are kept joinable so a test can
+// The real threads, except that detached listener threads are kept joinable so a test can
 // wait for every listener to end (and then count threads) without guessing how long it takes.
 class JoiningOsServices : public shell::PlatformOsServices {
  public:
@@ -159,28 +134,11 @@ inline shell::CallBody json_body(const std::string& text) { return web::parse_js
 // fails the test instead of hanging it.
 class Client {
  public:
-  explicit Client(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    timeval limit{30, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-  ~Client() { close(); }
+  explicit Client(uint16_t port, std::string_view host = "127.0.0.1")
+      : socket_(test::LoopbackTestSocket::connect(host, port)) {}
 
-  bool connected() const { return connected_; }
-  int fd() const { return fd_; }
-  void send(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-      if (sent <= 0) return;
-      data.remove_prefix(static_cast<size_t>(sent));
-    }
-  }
+  bool connected() const { return socket_.valid(); }
+  void send(std::string_view data) { socket_.send(data); }
   // Everything the listener writes until it closes the connection ("" for no answer; a reset
   // counts as the end). A listener that neither answers nor closes within the read limit gets
   // kNoEnd appended, which no expectation contains.
@@ -189,26 +147,19 @@ class Client {
     std::string received;
     char chunk[4096];
     for (;;) {
-      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return received += kNoEnd;
-      if (got <= 0) return received;
-      received.append(chunk, static_cast<size_t>(got));
+      const std::optional<size_t> got = socket_.receive(chunk);
+      if (!got && socket_.timed_out()) return received += kNoEnd;
+      if (!got || *got == 0) return received;
+      received.append(chunk, *got);
     }
   }
+  void shutdown_send() { socket_.shutdown_send(); }
   // Closes with a reset instead of an orderly end.
-  void reset() {
-    linger hard{1, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    close();
-  }
-  void close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
+  void reset() { socket_.reset(); }
+  void close() { socket_.close(); }
 
  private:
-  int fd_;
-  bool connected_ = false;
+  test::LoopbackTestSocket socket_;
 };
 
 // Sends request on a new connection and returns the whole answer.

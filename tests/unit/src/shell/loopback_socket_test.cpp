@@ -1,36 +1,19 @@
 #include "src/shell/loopback_socket.h"
 
-#include <netdb.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "tests/unit/src/shell/loopback_test_client.h"
 
 namespace vc::shell {
 namespace {
 
 using std::chrono::hours;
 using std::chrono::milliseconds;
-
-// A blocking client socket connected to host (a loopback literal) on port; -1 on failure.
-int connect_to(const char* host, uint16_t port) {
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host, std::to_string(port).c_str(), &hints, &found) != 0) return -1;
-  int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  ::freeaddrinfo(found);
-  return fd;
-}
+using test::LoopbackTestSocket;
 
 struct Bound {
   std::shared_ptr<LoopbackWakeup> wakeup = LoopbackWakeup::create().value();
@@ -45,9 +28,9 @@ TEST(LoopbackSocketTest, BindsBothLoopbacksOnOnePort) {
   ASSERT_NE(port, 0);
   for (const char* host : {"127.0.0.1", "::1"}) {
     SCOPED_TRACE(host);
-    const int client = connect_to(host, port);
-    ASSERT_GE(client, 0);
-    ASSERT_EQ(::send(client, "hi", 2, MSG_NOSIGNAL), 2);
+    LoopbackTestSocket client = LoopbackTestSocket::connect(host, port);
+    ASSERT_TRUE(client.valid());
+    ASSERT_TRUE(client.send("hi"));
     auto accepted = bound.server.accept(hours(1));
     ASSERT_TRUE(accepted && *accepted);
     char buffer[8] = {};
@@ -55,15 +38,23 @@ TEST(LoopbackSocketTest, BindsBothLoopbacksOnOnePort) {
     ASSERT_TRUE(got);
     EXPECT_EQ(std::string(buffer, *got), "hi");
     ASSERT_TRUE((*accepted)->write_all("ok", hours(1)));
-    EXPECT_EQ(::recv(client, buffer, sizeof buffer, 0), 2);
-    ::close(client);
+    EXPECT_EQ(client.receive(buffer), 2u);
+    // The client ends first, as a browser does, so the port is left with no connection waiting
+    // out its close and can be bound again below.
+    client.close();
   }
   auto again = LoopbackServer::bind(port, bound.wakeup);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().text(), "Address already in use (os error 98)");
+  EXPECT_EQ(again.error().text(), test::address_in_use_text());
+  // Nor by another program, with or without an address-reuse option of its own (on Windows that
+  // option alone would let it take a port held without exclusive use).
+  for (const char* host : {"127.0.0.1", "::1"}) {
+    EXPECT_FALSE(LoopbackTestSocket::listen(host, port).valid()) << host;
+    EXPECT_FALSE(LoopbackTestSocket::listen(host, port, true).valid()) << host;
+  }
   bound.server.close();
-  EXPECT_LT(connect_to("127.0.0.1", port), 0);
-  EXPECT_LT(connect_to("::1", port), 0);
+  EXPECT_FALSE(LoopbackTestSocket::connect("127.0.0.1", port).valid());
+  EXPECT_FALSE(LoopbackTestSocket::connect("::1", port).valid());
   EXPECT_TRUE(LoopbackServer::bind(port, bound.wakeup));
 }
 
@@ -72,8 +63,8 @@ TEST(LoopbackSocketTest, BindsBothLoopbacksOnOnePort) {
 // the wake-up's own wait. It stays set.
 TEST(LoopbackSocketTest, TheWakeUpEndsEveryWait) {
   Bound bound;
-  const int client = connect_to("127.0.0.1", bound.server.port());
-  ASSERT_GE(client, 0);
+  LoopbackTestSocket client = LoopbackTestSocket::connect("127.0.0.1", bound.server.port());
+  ASSERT_TRUE(client.valid());
   auto accepted = bound.server.accept(hours(1));
   ASSERT_TRUE(accepted && *accepted);
   LoopbackConnection& connection = **accepted;
@@ -86,7 +77,7 @@ TEST(LoopbackSocketTest, TheWakeUpEndsEveryWait) {
   auto read = connection.read_some(buffer, hours(1));
   waker.join();
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().text(), "Connection timed out (os error 110)");
+  EXPECT_EQ(read.error().text(), test::timed_out_text());
   EXPECT_TRUE(bound.wakeup->signalled());
   EXPECT_TRUE(bound.wakeup->wait(hours(1)));
   auto next = bound.server.accept(hours(1));
@@ -95,8 +86,7 @@ TEST(LoopbackSocketTest, TheWakeUpEndsEveryWait) {
   // More than the socket buffers hold, to a peer that never reads.
   auto written = connection.write_all(std::string(64 << 20, 'x'), hours(1));
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().text(), "Connection timed out (os error 110)");
-  ::close(client);
+  EXPECT_EQ(written.error().text(), test::timed_out_text());
 }
 
 // Without the wake-up, waits end when their time is up, as time-outs; a closed peer reads as 0.
@@ -106,18 +96,21 @@ TEST(LoopbackSocketTest, WaitsEndWhenTheirTimeIsUp) {
   ASSERT_TRUE(nobody);
   EXPECT_FALSE(*nobody);
   EXPECT_FALSE(bound.wakeup->wait(milliseconds(1)));
-  const int client = connect_to("127.0.0.1", bound.server.port());
+  LoopbackTestSocket client = LoopbackTestSocket::connect("127.0.0.1", bound.server.port());
   auto accepted = bound.server.accept(hours(1));
   ASSERT_TRUE(accepted && *accepted);
   char buffer[8];
   auto silent = (*accepted)->read_some(buffer, milliseconds(1));
   ASSERT_FALSE(silent);
-  EXPECT_EQ(silent.error().text(), "Connection timed out (os error 110)");
-  ::close(client);
+  EXPECT_EQ(silent.error().text(), test::timed_out_text());
+  client.close();
   auto ended = (*accepted)->read_some(buffer, hours(1));
   ASSERT_TRUE(ended);
   EXPECT_EQ(*ended, 0u);
-  EXPECT_EQ(connection_refused_error().text(), "Connection refused (os error 111)");
+  EXPECT_EQ(connection_refused_error().text(), test::connection_refused_text());
+  // What a client really gets from a port nobody listens on any more.
+  bound.server.close();
+  EXPECT_FALSE(LoopbackTestSocket::connect("127.0.0.1", bound.server.port()).valid());
 }
 
 }  // namespace
