@@ -1,17 +1,14 @@
-// The loopback sockets on Windows: Winsock 2 with one event object per socket (WSAEventSelect,
-// which also makes the socket non-blocking) and a manual-reset event as the wake-up; every wait
-// is a WSAWaitForMultipleEvents over the socket's events and the wake-up. The wake-up is never
-// reset, so once signalled every later wait ends at once too.
+// The loopback sockets on Windows: Winsock 2 non-blocking sockets, WSAPoll over the listening
+// sockets (or the connection) and the wake-up, which is a UDP socket on 127.0.0.1 connected to
+// itself: signalling sends it one datagram that is never read, so once signalled it stays
+// readable and every later wait ends at once too. Readiness is level-triggered as with poll(2)
+// (event objects report a condition only once until the matching call is made again, and under
+// Wine a connection could then wait unnoticed).
 //
-// Winsock's network events are edge-like: a socket's event is set when its condition arises and
-// is set again only after the call that the condition concerns (accept, recv, send) has been made
-// once more. So each step clears the event first, then tries the call, and waits only when the
-// call would block: whatever arrives after the attempt sets the event again.
-//
-// The listening sockets take SO_EXCLUSIVEADDRUSE, so that no other process can bind the same
-// port, with or without SO_REUSEADDR, while the server holds it; IPV6_V6ONLY keeps the [::1]
-// socket to IPv6. Every socket is created without handle inheritance, so a program the process
-// starts holds none of them.
+// The listening sockets and the wake-up take SO_EXCLUSIVEADDRUSE, so that no other process can
+// bind the same port, with or without SO_REUSEADDR, while we hold it (nor send the wake-up a
+// datagram from its own address); IPV6_V6ONLY keeps the [::1] socket to IPv6. Every socket is
+// created without handle inheritance, so a program the process starts holds none of them.
 #include <winsock2.h>
 // winsock2.h first: ws2tcpip.h and windows.h need it before their own definitions.
 #include <ws2tcpip.h>
@@ -19,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -72,78 +70,47 @@ class Socket {
   SOCKET socket_ = INVALID_SOCKET;
 };
 
-// A manual-reset event object closed when it goes out of scope.
-class Event {
- public:
-  Event() = default;
-  explicit Event(WSAEVENT event) : event_(event) {}
-  Event(Event&& other) noexcept : event_(std::exchange(other.event_, WSA_INVALID_EVENT)) {}
-  Event& operator=(Event&& other) noexcept {
-    if (this != &other) {
-      reset();
-      event_ = std::exchange(other.event_, WSA_INVALID_EVENT);
-    }
-    return *this;
-  }
-  ~Event() { reset(); }
-  WSAEVENT get() const { return event_; }
-  bool valid() const { return event_ != WSA_INVALID_EVENT; }
-  void reset() {
-    if (event_ != WSA_INVALID_EVENT) ::WSACloseEvent(std::exchange(event_, WSA_INVALID_EVENT));
-  }
-
- private:
-  WSAEVENT event_ = WSA_INVALID_EVENT;
-};
-
-// A socket and the event its network events set. The socket is closed before the event.
-struct SelectedSocket {
-  Event event;
-  Socket socket;
-
-  void reset() {
-    socket.reset();
-    event.reset();
-  }
-  // Clears the event and the record of network events, before the call that may block.
-  void clear() const {
-    WSANETWORKEVENTS seen;
-    ::WSAEnumNetworkEvents(socket.get(), event.get(), &seen);
-  }
-};
-
-// Ties socket to a new event for events; the socket becomes non-blocking.
-Result<SelectedSocket, OsError> select_events(Socket socket, long events) {
-  SelectedSocket selected;
-  selected.event = Event(::WSACreateEvent());
-  if (!selected.event.valid()) return fail(last_socket_error());
-  if (::WSAEventSelect(socket.get(), selected.event.get(), events) != 0) {
-    return fail(last_socket_error());
-  }
-  selected.socket = std::move(socket);
-  return selected;
+// A new socket of family and type, non-inheritable and non-blocking.
+Result<Socket, OsError> new_socket(int family, int type, int protocol) {
+  Socket socket(::WSASocketW(family, type, protocol, nullptr, 0,
+                             WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+  if (!socket.valid()) return fail(last_socket_error());
+  u_long non_blocking = 1;
+  if (::ioctlsocket(socket.get(), FIONBIO, &non_blocking) != 0) return fail(last_socket_error());
+  return socket;
 }
 
-// The wait's time left in Winsock's unit: whole milliseconds, rounded up, short of WSA_INFINITE.
-DWORD wait_timeout(std::chrono::steady_clock::duration left) {
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return static_cast<DWORD>(std::clamp<decltype(ms)>(ms, 0, WSA_INFINITE - 1));
-}
-
-// Binds socket to the loopback address of its family and port, then listens.
-Result<void, OsError> bind_and_listen(SOCKET socket, int family, uint16_t port) {
+Result<void, OsError> use_exclusively(SOCKET socket) {
   const BOOL on = TRUE;
-  // No other socket may bind this address while we hold it, whatever options it sets.
   if (::setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
                    sizeof on) != 0) {
     return fail(last_socket_error());
   }
+  return Result<void, OsError>::ok();
+}
+
+sockaddr_in ipv4_loopback(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// The wait's time left in WSAPoll's unit: whole milliseconds, rounded up, at most INT_MAX.
+INT poll_timeout(std::chrono::steady_clock::duration left) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<INT>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
+}
+
+// Binds socket to the loopback address of its family and port, then listens.
+Result<void, OsError> bind_and_listen(SOCKET socket, int family, uint16_t port) {
+  // No other socket may bind this address while we hold it, whatever options it sets.
+  auto exclusive = use_exclusively(socket);
+  if (!exclusive) return exclusive;
   int bound = SOCKET_ERROR;
   if (family == AF_INET) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in address = ipv4_loopback(port);
     bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   } else {
     // Only IPv6 on this socket: [::1] and 127.0.0.1 are separate sockets anyway.
@@ -160,13 +127,12 @@ Result<void, OsError> bind_and_listen(SOCKET socket, int family, uint16_t port) 
   return Result<void, OsError>::ok();
 }
 
-Result<SelectedSocket, OsError> listening_socket(int family, uint16_t port) {
-  Socket socket(::WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
-                             WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
-  if (!socket.valid()) return fail(last_socket_error());
-  auto listening = bind_and_listen(socket.get(), family, port);
+Result<Socket, OsError> listening_socket(int family, uint16_t port) {
+  auto socket = new_socket(family, SOCK_STREAM, IPPROTO_TCP);
+  if (!socket) return socket;
+  auto listening = bind_and_listen(socket->get(), family, port);
   if (!listening) return fail(std::move(listening).error());
-  return select_events(std::move(socket), FD_ACCEPT);
+  return socket;
 }
 
 Result<uint16_t, OsError> local_port(SOCKET socket) {
@@ -190,44 +156,43 @@ enum class Readiness { kReady, kWoken, kTimedOut, kFailed };
 }  // namespace
 
 struct LoopbackWakeup::Impl {
-  Event event;
+  Socket datagram;  // UDP on 127.0.0.1, connected to itself
   std::atomic<bool> set{false};
 };
 
 struct LoopbackConnection::Impl {
-  SelectedSocket selected;
+  Socket socket;
   std::shared_ptr<const LoopbackWakeup> wakeup;
 };
 
 struct LoopbackServer::Impl {
-  SelectedSocket ipv4;
-  SelectedSocket ipv6;  // not valid when the system has no IPv6 loopback
+  Socket ipv4;
+  Socket ipv6;  // not valid when the system has no IPv6 loopback
   uint16_t port = 0;
   std::shared_ptr<const LoopbackWakeup> wakeup;
 };
 
 namespace {
 
-// Waits until one of events is set (kReady), the wake-up is set, or deadline has passed.
-Readiness wait_for(const std::vector<WSAEVENT>& events, const LoopbackWakeup& wakeup,
+Readiness wait_for(SOCKET socket, SHORT events, const LoopbackWakeup& wakeup,
                    std::chrono::steady_clock::time_point deadline) {
-  if (wakeup.signalled()) return Readiness::kWoken;
-  std::vector<WSAEVENT> watched = {wakeup.impl().event.get()};
-  watched.insert(watched.end(), events.begin(), events.end());
-  const DWORD waited =
-      ::WSAWaitForMultipleEvents(static_cast<DWORD>(watched.size()), watched.data(), FALSE,
-                                 wait_timeout(deadline - std::chrono::steady_clock::now()), FALSE);
-  if (waited == WSA_WAIT_FAILED) return Readiness::kFailed;
-  if (waited == WSA_WAIT_TIMEOUT) return Readiness::kTimedOut;
-  if (waited == WSA_WAIT_EVENT_0 || wakeup.signalled()) return Readiness::kWoken;
-  return Readiness::kReady;
+  for (;;) {
+    if (wakeup.signalled()) return Readiness::kWoken;
+    WSAPOLLFD ready[2] = {{socket, events, 0}, {wakeup.impl().datagram.get(), POLLRDNORM, 0}};
+    const int polled =
+        ::WSAPoll(ready, 2, poll_timeout(deadline - std::chrono::steady_clock::now()));
+    if (polled == SOCKET_ERROR) return Readiness::kFailed;
+    if (ready[1].revents != 0) return Readiness::kWoken;
+    if (ready[0].revents != 0) return Readiness::kReady;
+    if (std::chrono::steady_clock::now() >= deadline) return Readiness::kTimedOut;
+  }
 }
 
-// A connection's wait for its next network event: an error unless one came (a wait that ran
-// out or was woken is a time-out).
-Result<void, OsError> await_ready(const SelectedSocket& selected, const LoopbackWakeup& wakeup,
+// A connection's wait for events: an error unless the socket became ready (a wait that ran out
+// or was woken is a time-out).
+Result<void, OsError> await_ready(SOCKET socket, SHORT events, const LoopbackWakeup& wakeup,
                                   std::chrono::steady_clock::time_point deadline) {
-  switch (wait_for({selected.event.get()}, wakeup, deadline)) {
+  switch (wait_for(socket, events, wakeup, deadline)) {
     case Readiness::kReady:
       return Result<void, OsError>::ok();
     case Readiness::kFailed:
@@ -249,9 +214,24 @@ int chunk_length(size_t size) { return static_cast<int>(std::min<size_t>(size, 1
 Result<std::shared_ptr<LoopbackWakeup>, OsError> LoopbackWakeup::create() {
   auto started = start_winsock();
   if (!started) return fail(std::move(started).error());
+  auto datagram = new_socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (!datagram) return fail(std::move(datagram).error());
+  // Bound to a port of its own on 127.0.0.1 and connected to it: only datagrams from that
+  // address, which nobody else can bind, are received.
+  auto exclusive = use_exclusively(datagram->get());
+  if (!exclusive) return fail(std::move(exclusive).error());
+  const sockaddr_in any_port = ipv4_loopback(0);
+  if (::bind(datagram->get(), reinterpret_cast<const sockaddr*>(&any_port), sizeof any_port) != 0) {
+    return fail(last_socket_error());
+  }
+  auto port = local_port(datagram->get());
+  if (!port) return fail(std::move(port).error());
+  const sockaddr_in itself = ipv4_loopback(*port);
+  if (::connect(datagram->get(), reinterpret_cast<const sockaddr*>(&itself), sizeof itself) != 0) {
+    return fail(last_socket_error());
+  }
   auto impl = std::make_unique<Impl>();
-  impl->event = Event(::WSACreateEvent());
-  if (!impl->event.valid()) return fail(last_socket_error());
+  impl->datagram = std::move(datagram).value();
   return std::shared_ptr<LoopbackWakeup>(new LoopbackWakeup(std::move(impl)));
 }
 
@@ -260,16 +240,21 @@ LoopbackWakeup::~LoopbackWakeup() = default;
 
 void LoopbackWakeup::signal() {
   impl_->set.store(true);
-  ::WSASetEvent(impl_->event.get());
+  // Non-blocking; one datagram waiting is all that matters, so a second one may fail.
+  const char one = 1;
+  ::send(impl_->datagram.get(), &one, 1, 0);
 }
 
 bool LoopbackWakeup::signalled() const { return impl_->set.load(); }
 
 bool LoopbackWakeup::wait(std::chrono::milliseconds wait) const {
-  if (!signalled()) {
-    WSAEVENT event = impl_->event.get();
-    ::WSAWaitForMultipleEvents(1, &event, FALSE,
-                               wait_timeout(std::max(wait, std::chrono::milliseconds(0))), FALSE);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!signalled()) {
+    WSAPOLLFD ready{impl_->datagram.get(), POLLRDNORM, 0};
+    const int polled =
+        ::WSAPoll(&ready, 1, poll_timeout(deadline - std::chrono::steady_clock::now()));
+    if (polled == SOCKET_ERROR) break;
+    if (std::chrono::steady_clock::now() >= deadline) break;
   }
   return signalled();
 }
@@ -285,12 +270,10 @@ Result<size_t, OsError> LoopbackConnection::read_some(std::span<char> buffer,
                                                       std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    impl_->selected.clear();
-    const int got =
-        ::recv(impl_->selected.socket.get(), buffer.data(), chunk_length(buffer.size()), 0);
+    const int got = ::recv(impl_->socket.get(), buffer.data(), chunk_length(buffer.size()), 0);
     if (got != SOCKET_ERROR) return static_cast<size_t>(got);
     if (WSAGetLastError() != WSAEWOULDBLOCK) return fail(last_socket_error());
-    auto ready = await_ready(impl_->selected, *impl_->wakeup, deadline);
+    auto ready = await_ready(impl_->socket.get(), POLLRDNORM, *impl_->wakeup, deadline);
     if (!ready) return fail(std::move(ready).error());
   }
 }
@@ -299,15 +282,13 @@ Result<void, OsError> LoopbackConnection::write_all(std::string_view data,
                                                     std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (!data.empty()) {
-    impl_->selected.clear();
-    const int sent =
-        ::send(impl_->selected.socket.get(), data.data(), chunk_length(data.size()), 0);
+    const int sent = ::send(impl_->socket.get(), data.data(), chunk_length(data.size()), 0);
     if (sent != SOCKET_ERROR) {
       data.remove_prefix(static_cast<size_t>(sent));
       continue;
     }
     if (WSAGetLastError() != WSAEWOULDBLOCK) return fail(last_socket_error());
-    auto ready = await_ready(impl_->selected, *impl_->wakeup, deadline);
+    auto ready = await_ready(impl_->socket.get(), POLLWRNORM, *impl_->wakeup, deadline);
     if (!ready) return fail(std::move(ready).error());
   }
   return Result<void, OsError>::ok();
@@ -328,7 +309,7 @@ Result<LoopbackServer, OsError> LoopbackServer::bind(
     if (!ipv4) return fail(std::move(ipv4).error());
     impl->ipv4 = std::move(ipv4).value();
     // The port actually bound: with port 0 the system chose it.
-    auto bound_port = local_port(impl->ipv4.socket.get());
+    auto bound_port = local_port(impl->ipv4.get());
     if (!bound_port) return fail(std::move(bound_port).error());
     impl->port = *bound_port;
     auto ipv6 = listening_socket(AF_INET6, impl->port);
@@ -362,35 +343,36 @@ Result<std::optional<LoopbackConnection>, OsError> LoopbackServer::accept(
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (impl_->wakeup->signalled()) return Accepted();
-    std::vector<WSAEVENT> events;
-    for (const SelectedSocket* listening : {&impl_->ipv4, &impl_->ipv6}) {
-      if (!listening->socket.valid()) continue;
-      events.push_back(listening->event.get());
-      listening->clear();
-      Socket socket(::accept(listening->socket.get(), nullptr, nullptr));
+    std::vector<WSAPOLLFD> ready = {{impl_->wakeup->impl().datagram.get(), POLLRDNORM, 0}};
+    for (const Socket* listening : {&impl_->ipv4, &impl_->ipv6}) {
+      if (listening->valid()) ready.push_back({listening->get(), POLLRDNORM, 0});
+    }
+    const int polled = ::WSAPoll(ready.data(), static_cast<ULONG>(ready.size()),
+                                 poll_timeout(deadline - std::chrono::steady_clock::now()));
+    if (polled == SOCKET_ERROR) return fail(last_socket_error());
+    if (ready[0].revents != 0 || polled == 0) return Accepted();
+    for (size_t i = 1; i < ready.size(); ++i) {
+      if (ready[i].revents == 0) continue;
+      Socket socket(::accept(ready[i].fd, nullptr, nullptr));
       if (!socket.valid()) {
-        // Nobody waiting, or the peer gave up before we came to it: nothing to accept here.
+        // The peer gave up between the poll and the accept: nothing to accept after all.
         const int code = WSAGetLastError();
         if (code == WSAEWOULDBLOCK || code == WSAECONNRESET || code == WSAEINTR) continue;
         return fail(os_error_from_win32(code));
       }
-      // The accepted socket inherits the listening socket's event selection: it gets its own.
-      auto selected = select_events(std::move(socket), FD_READ | FD_WRITE | FD_CLOSE);
-      if (!selected) return fail(std::move(selected).error());
+      // Non-blocking and not inherited, like the listening socket (which the accepted one is
+      // not documented to copy in both respects).
+      u_long non_blocking = 1;
+      if (::ioctlsocket(socket.get(), FIONBIO, &non_blocking) != 0) {
+        return fail(last_socket_error());
+      }
+      ::SetHandleInformation(reinterpret_cast<HANDLE>(socket.get()), HANDLE_FLAG_INHERIT, 0);
       auto connection = std::make_unique<LoopbackConnection::Impl>();
-      connection->selected = std::move(selected).value();
+      connection->socket = std::move(socket);
       connection->wakeup = impl_->wakeup;
       return Accepted(LoopbackConnection(std::move(connection)));
     }
-    switch (wait_for(events, *impl_->wakeup, deadline)) {
-      case Readiness::kReady:
-        continue;
-      case Readiness::kFailed:
-        return fail(last_socket_error());
-      case Readiness::kWoken:
-      case Readiness::kTimedOut:
-        return Accepted();
-    }
+    if (std::chrono::steady_clock::now() >= deadline) return Accepted();
   }
 }
 

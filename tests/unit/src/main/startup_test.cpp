@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "config/product.h"
 #include "tests/unit/src/shell/fake_backend.h"
 #include "tests/unit/table_cases.h"
 
@@ -33,7 +34,7 @@ struct FatalCase {
   std::optional<int> spawn_errno;
   std::optional<ShellError> start_error;
   std::optional<ShellError> window_error;
-  const char* expected_stderr;  // a regular expression over the whole of standard error
+  std::string expected_stderr;  // a regular expression over the whole of standard error
 };
 
 const FatalCase kFatalCases[] = {
@@ -42,8 +43,9 @@ const FatalCase kFatalCases[] = {
      "11\\)\n$"},
     {"build_fails", std::nullopt,
      ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"}, std::nullopt,
-     "^error while running Vellumcove shell: failed to start the window system: cannot "
-     "open display\n$"},
+     // The shell's name is the platform's own ("Vellumcove shell", "Vellumcove Windows shell").
+     "^error while running " + std::string(config::kShellName) +
+         ": failed to start the window system: cannot open display\n$"},
     {"main_window_not_created", std::nullopt, std::nullopt,
      ShellError{ShellErrorKind::kWindowCreationFailed, "no web view"},
      "^Failed to setup app: error encountered during setup hook: failed to create window: no web "
