@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/shell/loopback_port_choice.h"
 #include "src/shell/loopback_socket.h"
 #include "src/shell/win32/win32_error.h"
 
@@ -28,10 +29,6 @@ namespace {
 
 using web::fail;
 using web::Result;
-
-// How often bind(0) asks the system for a new port when the one it chose for 127.0.0.1 is
-// already taken on [::1].
-constexpr int kPortChoiceAttempts = 16;
 
 OsError last_socket_error() { return os_error_from_win32(WSAGetLastError()); }
 
@@ -300,29 +297,19 @@ Result<LoopbackServer, OsError> LoopbackServer::bind(
     uint16_t port, std::shared_ptr<const LoopbackWakeup> wakeup) {
   auto started = start_winsock();
   if (!started) return fail(std::move(started).error());
-  OsError last_error;
-  const int attempts = port == 0 ? kPortChoiceAttempts : 1;
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    auto impl = std::make_unique<Impl>();
-    impl->wakeup = wakeup;
-    auto ipv4 = listening_socket(AF_INET, port);
-    if (!ipv4) return fail(std::move(ipv4).error());
-    impl->ipv4 = std::move(ipv4).value();
-    // The port actually bound: with port 0 the system chose it.
-    auto bound_port = local_port(impl->ipv4.get());
-    if (!bound_port) return fail(std::move(bound_port).error());
-    impl->port = *bound_port;
-    auto ipv6 = listening_socket(AF_INET6, impl->port);
-    if (ipv6) {
-      impl->ipv6 = std::move(ipv6).value();
-    } else if (!no_ipv6_loopback(ipv6.error())) {
-      // [::1] on this port belongs to someone else; with a chosen port, choose again.
-      last_error = std::move(ipv6).error();
-      continue;
-    }
-    return LoopbackServer(std::move(impl));
-  }
-  return fail(std::move(last_error));
+  auto pair = bind_loopback_pair<Socket>(
+      port,
+      [](bool ipv6, uint16_t on_port) {
+        return listening_socket(ipv6 ? AF_INET6 : AF_INET, on_port);
+      },
+      [](const Socket& socket) { return local_port(socket.get()); }, no_ipv6_loopback);
+  if (!pair) return fail(std::move(pair).error());
+  auto impl = std::make_unique<Impl>();
+  impl->wakeup = std::move(wakeup);
+  impl->port = pair->port;
+  impl->ipv4 = std::move(pair->ipv4);
+  if (pair->ipv6) impl->ipv6 = std::move(*pair->ipv6);
+  return LoopbackServer(std::move(impl));
 }
 
 LoopbackServer::LoopbackServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
