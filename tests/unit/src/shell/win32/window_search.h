@@ -34,19 +34,21 @@ inline std::vector<HWND> children_of(HWND parent) {
   return children;
 }
 
-// A visible top-level window of this process with this title (and class, when given), or null.
-inline HWND find_own_window(const std::wstring& title, const std::wstring& window_class = L"") {
+// A visible top-level window of process with this title (and class, when given), or null.
+inline HWND find_window_of(DWORD process_id, const std::wstring& title,
+                           const std::wstring& window_class = L"") {
   struct Search {
+    DWORD process_id;
     const std::wstring& title;
     const std::wstring& window_class;
     HWND found = nullptr;
-  } search{title, window_class};
+  } search{process_id, title, window_class};
   EnumWindows(
       [](HWND hwnd, LPARAM data) -> BOOL {
         auto& search = *reinterpret_cast<Search*>(data);
         DWORD process = 0;
         GetWindowThreadProcessId(hwnd, &process);
-        if (process == GetCurrentProcessId() && IsWindowVisible(hwnd) && text_of(hwnd) == search.title &&
+        if (process == search.process_id && IsWindowVisible(hwnd) && text_of(hwnd) == search.title &&
             (search.window_class.empty() || class_of(hwnd) == search.window_class)) {
           search.found = hwnd;
           return FALSE;
@@ -55,6 +57,11 @@ inline HWND find_own_window(const std::wstring& title, const std::wstring& windo
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// A visible top-level window of this process with this title (and class, when given), or null.
+inline HWND find_own_window(const std::wstring& title, const std::wstring& window_class = L"") {
+  return find_window_of(GetCurrentProcessId(), title, window_class);
 }
 
 // Waits, a minute at the most, for something another thread or process does; false if it never
