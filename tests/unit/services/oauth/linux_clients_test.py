@@ -190,7 +190,8 @@ def forged_hosts_refused(h):
     p = str(port)
     other = str(1 if port == 65535 else port + 1)
     for fields in ["", "Host: evil.test:" + p + "\r\n", "Host: evil.test\r\n",
-                   "Host: 127.0.0.1\r\n", "Host: localhost\r\n", "Host: 127.0.0.1:" + other + "\r\n",
+                   "Host: 127.0.0.1\r\n", "Host: localhost\r\n",
+                   "Host: 127.0.0.1:" + other + "\r\n",
                    "Host: localhost:" + p + ".evil.test\r\n", "Host: LOCALHOST:" + p + "\r\n",
                    "Host: [::1]:" + p + "\r\n", "Host: 127.0.0.1:" + p + "@evil.test\r\n",
                    "Host: localhost:" + p + "\r\nHost: 127.0.0.1:" + p + "\r\n"]:

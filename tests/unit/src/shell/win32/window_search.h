@@ -48,7 +48,8 @@ inline HWND find_window_of(DWORD process_id, const std::wstring& title,
         auto& search = *reinterpret_cast<Search*>(data);
         DWORD process = 0;
         GetWindowThreadProcessId(hwnd, &process);
-        if (process == search.process_id && IsWindowVisible(hwnd) && text_of(hwnd) == search.title &&
+        if (process == search.process_id && IsWindowVisible(hwnd) &&
+            text_of(hwnd) == search.title &&
             (search.window_class.empty() || class_of(hwnd) == search.window_class)) {
           search.found = hwnd;
           return FALSE;
