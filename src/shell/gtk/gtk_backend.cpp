@@ -148,7 +148,6 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
   auto host = std::make_unique<WebViewHost>(std::move(options), web_context_.get(),
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
   auto handle = host->handle();
-  DownloadConsent::prepare_view(host->web_view());
   permission_prompts_->attach(host->web_view());
   attach_folder_picking(host->web_view(), document_portal_);
   hosts_.push_back(std::move(host));
