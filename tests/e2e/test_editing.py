@@ -6,14 +6,18 @@ under the engine's web-process sandbox; a plain file input keeps the engine's fi
 
 import errno
 import os
+import signal
+import time
 
 import pytest
 
+from harness.screen import wait_colour
 from harness.session_bus import document_portal, session_bus  # noqa: F401 (fixtures)
 from harness.shell_windows import active_window, dialogs, popups
 from harness.site import kind
 from harness.waiting import wait_until
 from test_navigation import web_processes
+from test_page_failures import BUTTON
 
 PAGE = "https://www.vellumcove.com/app/editing.html"
 
@@ -122,6 +126,25 @@ def test_a_picked_folder_opens_only_itself_to_the_web_process(
             open(os.path.join(exported, "picked", "written.txt"), "w").close()
         assert refused.value.errno == errno.EROFS
     assert not (picked / "written.txt").exists()
+
+
+def test_a_portal_that_dies_leaves_the_window_working(shell, site, desktop, window_manager,
+                                                     session_bus, document_portal, tmp_path):
+    (tmp_path / "profile" / "home" / "picked").mkdir(parents=True)
+    program, main = start(shell, site, desktop, session_bus, document_portal.env)
+    # Killed, the portal leaves its file system mounted but dead, and the sandbox of every web
+    # process started from now on still names it.
+    document_portal.process.kill()
+    document_portal.process.wait()
+    for pid in web_processes(program):
+        os.kill(pid, signal.SIGKILL)
+    wait_colour(desktop, main, BUTTON)
+    reloading = time.monotonic()
+    desktop.key(main, "F5")
+    site.wait_one(kind("editing-page"), after=reloading)
+    # A folder the portal cannot export gives the page nothing.
+    pick_folder(desktop, program, main)
+    assert site.wait_one(kind("picked"), after=reloading)["body"]["cancelled"]
 
 
 def test_plain_file_input_keeps_the_file_chooser(shell, site, desktop, window_manager,
