@@ -20,6 +20,8 @@ from test_navigation import web_processes
 from test_page_failures import BUTTON
 
 PAGE = "https://www.vellumcove.com/app/editing.html"
+# The shell's application id, under which the document portal shows it its documents.
+APP_ID = "com.ardmoth.vellumcove"
 
 
 def start(shell, site, desktop, bus, env=None):
@@ -104,6 +106,10 @@ def test_a_picked_folder_opens_only_itself_to_the_web_process(
     # Links in the picked folder that lead out of it, relative and absolute.
     (picked / "relative.txt").symlink_to("../secret.txt")
     (picked / "absolute.txt").symlink_to(secret)
+    # A folder the user gave another application through the portal.
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    other_document = document_portal.export(str(elsewhere), "org.example.Other")
     program, main = start(shell, site, desktop, session_bus, document_portal.env)
 
     pick_folder(desktop, program, main)
@@ -116,11 +122,13 @@ def test_a_picked_folder_opens_only_itself_to_the_web_process(
         root = f"/proc/{pid}/root"
         assert not os.path.exists(root + str(secret))
         assert not os.path.exists(root + str(picked))
-        # The portal holds the picked folder and nothing else of the user's, read-only.
-        documents = [name for name in os.listdir(root + document_portal.mount_point)
-                     if name != "by-app"]
-        assert len(documents) == 1
-        exported = os.path.join(root + document_portal.mount_point, documents[0])
+        # The portal shows the shell's own view: the picked folder, read-only, and nothing else.
+        portal = root + document_portal.mount_point
+        assert os.listdir(portal) == ["by-app"]
+        assert os.listdir(os.path.join(portal, "by-app")) == [APP_ID]
+        documents = os.listdir(os.path.join(portal, "by-app", APP_ID))
+        assert len(documents) == 1 and documents != [other_document]
+        exported = os.path.join(portal, "by-app", APP_ID, documents[0])
         assert os.listdir(exported) == ["picked"]
         with pytest.raises(OSError) as refused:
             open(os.path.join(exported, "picked", "written.txt"), "w").close()

@@ -32,14 +32,19 @@ struct DocumentPortal::Startup {
   GObjectRef<WebKitWebContext> context;
   std::function<void()> ready;
 
-  // Ends start-up: binds the mount point when there is one, then runs ready, unless the portal
-  // object is gone.
-  static void finish(std::unique_ptr<Startup> startup, std::string mount_point) {
+  // Ends start-up: binds the application's view when the portal has one, then runs ready, unless
+  // the portal object is gone.
+  static void finish(std::unique_ptr<Startup> startup, const std::string& mount_point) {
     auto portal = startup->portal.lock();
     if (!portal) return;
-    if (!mount_point.empty() && g_file_test(mount_point.c_str(), G_FILE_TEST_IS_DIR)) {
-      webkit_web_context_add_path_to_sandbox(startup->context.get(), mount_point.c_str(), TRUE);
-      portal->mount_point_ = std::move(mount_point);
+    // The portal makes the view of any application id on first look.
+    g_autofree char* view =
+        mount_point.empty() ? nullptr
+                            : g_build_filename(mount_point.c_str(), "by-app",
+                                               portal->app_id_.c_str(), nullptr);
+    if (view && g_file_test(view, G_FILE_TEST_IS_DIR)) {
+      webkit_web_context_add_path_to_sandbox(startup->context.get(), view, TRUE);
+      portal->app_view_ = view;
     }
     std::exchange(startup->ready, nullptr)();
   }
@@ -61,7 +66,7 @@ struct DocumentPortal::Startup {
       g_printerr("vellumcove: no document portal, so folders cannot be picked: %s\n",
                  error->message);
     }
-    finish(std::move(startup), std::move(mount_point));
+    finish(std::move(startup), mount_point);
   }
 
   static void on_bus(GObject*, GAsyncResult* result, gpointer data) noexcept {
@@ -106,14 +111,16 @@ struct DocumentPortal::Export {
       return;
     }
     g_autofree char* path =
-        g_build_filename(portal->mount_point_.c_str(), ids[0], call->name.c_str(), nullptr);
+        g_build_filename(portal->app_view_.c_str(), ids[0], call->name.c_str(), nullptr);
     call->done(std::string(path));
   }
 };
 
 std::shared_ptr<DocumentPortal> DocumentPortal::share_with_sandbox(WebKitWebContext* context,
+                                                                   std::string app_id,
                                                                    std::function<void()> ready) {
   std::shared_ptr<DocumentPortal> portal(new DocumentPortal);
+  portal->app_id_ = std::move(app_id);
   auto* startup = new Startup{portal, GObjectRef<WebKitWebContext>::retain(context),
                               std::move(ready)};
   g_bus_get(G_BUS_TYPE_SESSION, portal->cancellable_.get(), Startup::on_bus, startup);
@@ -136,7 +143,8 @@ void DocumentPortal::export_folder(const std::string& folder,
   g_autoptr(GUnixFDList) fds = g_unix_fd_list_new_from_array(&fd, 1);
   const char* permissions[] = {"read", nullptr};
   GVariant* arguments = g_variant_new("(@ahus^as)", g_variant_new_parsed("[@h 0]"),
-                                      kReuseExisting | kExportDirectory, "", permissions);
+                                      kReuseExisting | kExportDirectory, app_id_.c_str(),
+                                      permissions);
   g_dbus_connection_call_with_unix_fd_list(
       bus_.get(), kService, kPath, kInterface, "AddFull", arguments, G_VARIANT_TYPE("(asa{sv})"),
       G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, fds, cancellable_.get(), Export::on_added,

@@ -79,7 +79,8 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
   web_context_ = create_web_context(context);
   // The sandbox takes the portal's folder only before the first web process, so the first window
   // waits for the portal's answer.
-  document_portal_ = DocumentPortal::share_with_sandbox(web_context_.get(), [this] {
+  document_portal_ = DocumentPortal::share_with_sandbox(web_context_.get(),
+                                                        context.identity.identifier, [this] {
     portal_answered_ = true;
     start_when_ready();
   });

@@ -126,6 +126,25 @@ class DocumentPortal:
             self.stop()
             raise RuntimeError("the document portal did not mount its file system")
 
+    def export(self, path, app_id):
+        """Exports the folder at `path` and grants `app_id` read access to it, as the portal does
+        for a folder picked in another application; returns the document's id."""
+        from gi.repository import Gio, GLib
+        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                 Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        connection = Gio.DBusConnection.new_for_address_sync(self.env["DBUS_SESSION_BUS_ADDRESS"],
+                                                            flags, None, None)
+        descriptors = Gio.UnixFDList.new()
+        handle = descriptors.append(os.open(path, os.O_PATH | os.O_CLOEXEC | os.O_DIRECTORY))
+        export_directory = 8
+        reply, _ = connection.call_with_unix_fd_list_sync(
+            "org.freedesktop.portal.Documents", "/org/freedesktop/portal/documents",
+            "org.freedesktop.portal.Documents", "AddFull",
+            GLib.Variant("(ahusas)", ([handle], export_directory, app_id, ["read"])),
+            GLib.VariantType("(asa{sv})"), Gio.DBusCallFlags.NONE, 10000, descriptors, None)
+        connection.close_sync(None)
+        return reply.unpack()[0][0]
+
     def mounted(self):
         with open("/proc/self/mountinfo") as mounts:
             return any(line.split()[4] == self.mount_point for line in mounts)
