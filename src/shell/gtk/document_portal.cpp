@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -132,10 +131,12 @@ DocumentPortal::~DocumentPortal() { g_cancellable_cancel(cancellable_.get()); }
 void DocumentPortal::export_folder(const std::string& folder,
                                    std::function<void(std::optional<std::string>)> done) {
   g_autofree char* name = g_path_get_basename(folder.c_str());
-  // The portal takes the folder as a descriptor that only names it (no access is opened).
-  int fd = shared() ? open(folder.c_str(), O_PATH | O_CLOEXEC | O_DIRECTORY) : -1;
-  if (fd < 0 || !g_path_is_absolute(folder.c_str()) || g_str_equal(name, G_DIR_SEPARATOR_S)) {
-    if (fd >= 0) close(fd);
+  // The portal takes the folder as a descriptor that only names it (no access is opened). The
+  // root folder has no name to show it under.
+  int fd = shared() && g_path_is_absolute(folder.c_str()) && !g_str_equal(name, G_DIR_SEPARATOR_S)
+               ? open(folder.c_str(), O_PATH | O_CLOEXEC | O_DIRECTORY)
+               : -1;
+  if (fd < 0) {
     done(std::nullopt);
     return;
   }
