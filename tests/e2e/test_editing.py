@@ -1,17 +1,27 @@
 """Spell checking and folder picking in the real web view. A misspelled word in a text field gets
 suggestions in the context menu (taken here with real keys: the first suggestion replaces the
 word), in the language of the user's locale. A file input with webkitdirectory opens a folder
-chooser, and the page gets every file under the chosen folder with its relative path; a plain
-file input keeps the engine's file chooser. The scenario page is site/app/editing.html."""
+chooser, and the page gets every file under the chosen folder with its relative path and content,
+under the engine's web-process sandbox; a plain file input keeps the engine's file chooser. The scenario page is site/app/editing.html."""
+
+import errno
+import os
+import signal
+import time
 
 import pytest
 
-from harness.session_bus import session_bus  # noqa: F401 (a fixture)
+from harness.screen import wait_colour
+from harness.session_bus import document_portal, session_bus  # noqa: F401 (fixtures)
 from harness.shell_windows import active_window, dialogs, popups
 from harness.site import kind
 from harness.waiting import wait_until
+from test_navigation import web_processes
+from test_page_failures import BUTTON
 
 PAGE = "https://www.vellumcove.com/app/editing.html"
+# The shell's application id, under which the document portal shows it its documents.
+APP_ID = "com.ardmoth.vellumcove"
 
 
 def start(shell, site, desktop, bus, env=None):
@@ -49,30 +59,100 @@ def test_misspelled_word_gets_suggestions_in_the_context_menu(shell, site, deskt
     assert seen["body"]["value"] == "receive"
 
 
-# The engine lists a picked folder's files inside the web process, which its sandbox keeps away
-# from the user's folders: the page gets the folder's own entry only (the same test passes with the
-# sandbox turned off). Strict, so a fix shows.
-@pytest.mark.xfail(strict=True, reason="the sandboxed web process cannot list the picked folder")
-def test_folder_input_picks_a_folder(shell, site, desktop, window_manager, session_bus,
-                                     tmp_path):
-    # The chooser opens in the home folder, where this is the only folder.
-    picked = tmp_path / "profile" / "home" / "picked"
-    (picked / "sub").mkdir(parents=True)
-    (picked / "other").mkdir()
-    (picked / "a.txt").write_text("a")
-    (picked / "sub" / "b.txt").write_text("b")
-    (picked / "other" / "c.txt").write_text("c")
-    program, main = start(shell, site, desktop, session_bus)
-
+def pick_folder(desktop, program, main):
+    """Picks the only folder of the home folder, where the folder chooser opens, with real keys."""
     desktop.click(main, 100, 230)
     dialog = dialog_of(desktop, program, main)
     assert desktop.title(dialog)[0] == "Select Folder"
     # The folder list has the focus: Down selects the first (only) folder, Alt+S presses Select.
     desktop.xdotool("key", "Down")
     desktop.xdotool("key", "alt+s")
+
+
+def uploads(site):
+    """The raw bodies the page uploaded (each picked file's content)."""
+    return sorted(report["body"] for report in site.received if isinstance(report["body"], str))
+
+
+# The web process lists the folder under the engine's sandbox, which shows it nothing of the
+# user's but the document portal: the folder is exported there.
+def test_folder_input_picks_a_folder(shell, site, desktop, window_manager, session_bus,
+                                     document_portal, tmp_path):
+    picked = tmp_path / "profile" / "home" / "picked"
+    (picked / "sub").mkdir(parents=True)
+    (picked / "other").mkdir()
+    (picked / "a.txt").write_text("a")
+    (picked / "sub" / "b.txt").write_text("bb")
+    (picked / "other" / "c.txt").write_text("ccc")
+    program, main = start(shell, site, desktop, session_bus, document_portal.env)
+
+    pick_folder(desktop, program, main)
     seen = site.wait_one(kind("picked"), after=program.started)["body"]
-    assert seen == {**seen, "input": "folder", "files": ["picked/a.txt", "picked/other/c.txt",
-                                                    "picked/sub/b.txt"]}
+    assert seen["input"] == "folder"
+    assert seen["contents"] == {"picked/a.txt": {"size": 1, "text": "a"},
+                                "picked/other/c.txt": {"size": 3, "text": "ccc"},
+                                "picked/sub/b.txt": {"size": 2, "text": "bb"}}
+    assert uploads(site) == ["a", "bb", "ccc"]
+
+
+def test_a_picked_folder_opens_only_itself_to_the_web_process(
+        shell, site, desktop, window_manager, session_bus, document_portal, tmp_path):
+    home = tmp_path / "profile" / "home"
+    picked = home / "picked"
+    picked.mkdir(parents=True)
+    (picked / "a.txt").write_text("a")
+    secret = home / "secret.txt"
+    secret.write_text("not for pages")
+    # Links in the picked folder that lead out of it, relative and absolute.
+    (picked / "relative.txt").symlink_to("../secret.txt")
+    (picked / "absolute.txt").symlink_to(secret)
+    # A folder the user gave another application through the portal.
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    other_document = document_portal.export(str(elsewhere), "org.example.Other")
+    program, main = start(shell, site, desktop, session_bus, document_portal.env)
+
+    pick_folder(desktop, program, main)
+    seen = site.wait_one(kind("picked"), after=program.started)["body"]
+    assert seen["files"] == ["picked/a.txt"]
+    assert uploads(site) == ["a"]
+    rendering = web_processes(program)
+    assert rendering
+    for pid in rendering:
+        root = f"/proc/{pid}/root"
+        assert not os.path.exists(root + str(secret))
+        assert not os.path.exists(root + str(picked))
+        # The portal shows the shell's own view: the picked folder, read-only, and nothing else.
+        portal = root + document_portal.mount_point
+        assert os.listdir(portal) == ["by-app"]
+        assert os.listdir(os.path.join(portal, "by-app")) == [APP_ID]
+        documents = os.listdir(os.path.join(portal, "by-app", APP_ID))
+        assert len(documents) == 1 and documents != [other_document]
+        exported = os.path.join(portal, "by-app", APP_ID, documents[0])
+        assert os.listdir(exported) == ["picked"]
+        with pytest.raises(OSError) as refused:
+            open(os.path.join(exported, "picked", "written.txt"), "w").close()
+        assert refused.value.errno == errno.EROFS
+    assert not (picked / "written.txt").exists()
+
+
+def test_a_portal_that_dies_leaves_the_window_working(shell, site, desktop, window_manager,
+                                                     session_bus, document_portal, tmp_path):
+    (tmp_path / "profile" / "home" / "picked").mkdir(parents=True)
+    program, main = start(shell, site, desktop, session_bus, document_portal.env)
+    # Killed, the portal leaves its file system mounted but dead, and the sandbox of every web
+    # process started from now on still names it.
+    document_portal.process.kill()
+    document_portal.process.wait()
+    for pid in web_processes(program):
+        os.kill(pid, signal.SIGKILL)
+    wait_colour(desktop, main, BUTTON)
+    reloading = time.monotonic()
+    desktop.key(main, "F5")
+    site.wait_one(kind("editing-page"), after=reloading)
+    # A folder the portal cannot export gives the page nothing.
+    pick_folder(desktop, program, main)
+    assert site.wait_one(kind("picked"), after=reloading)["body"]["cancelled"]
 
 
 def test_plain_file_input_keeps_the_file_chooser(shell, site, desktop, window_manager,

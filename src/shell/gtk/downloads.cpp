@@ -259,8 +259,6 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 DownloadConsent::DownloadConsent(WebKitWebContext* context)
     : started_(context, "download-started", G_CALLBACK(on_download_started), nullptr) {}
 
-void DownloadConsent::prepare_view(WebKitWebView* view) { prepare_view_bars(view); }
-
 char* download_folder() {
   const char* home = g_get_home_dir();
   const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);  // (transfer none)

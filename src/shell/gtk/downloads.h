@@ -21,9 +21,6 @@ class DownloadConsent {
   DownloadConsent(const DownloadConsent&) = delete;
   DownloadConsent& operator=(const DownloadConsent&) = delete;
 
-  // Readies a view for the download bar; before its window is shown.
-  static void prepare_view(WebKitWebView* view);
-
  private:
   SignalConnection started_;
 };

@@ -13,8 +13,8 @@ namespace vc::shell::gtk {
 
 class FindBar {
  public:
-  // Puts view into an overlay that also holds the (hidden) bar; content() is what the window
-  // shows. view must outlive the bar.
+  // Puts view into an overlay that also holds the (hidden) bar; content() is what goes into the
+  // window's layout in the view's place. view must outlive the bar.
   explicit FindBar(WebKitWebView* view);
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;

@@ -3,6 +3,11 @@
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/embedded_folder_scripts.h"
 #include "src/shell/gtk/gobject_ref.h"
 
@@ -23,22 +28,45 @@ void on_folder_input(WebKitUserContentManager*, WebKitJavascriptResult* result,
   g_object_set_data(G_OBJECT(view), kPicksFolder, GINT_TO_POINTER(picks_folder));
 }
 
+// What a folder dialog answers into: the request, and the portal that exports the folder.
+struct FolderDialog {
+  GObjectRef<WebKitFileChooserRequest> request;
+  std::weak_ptr<DocumentPortal> portal;
+};
+
+void select_folder(WebKitFileChooserRequest* request, const char* folder) {
+  const char* files[] = {folder, nullptr};
+  webkit_file_chooser_request_select_files(request, files);
+}
+
 void on_folder_chosen(GtkDialog* dialog, gint response, gpointer data) noexcept {
-  auto* request = static_cast<WebKitFileChooserRequest*>(data);
+  auto* chosen = static_cast<FolderDialog*>(data);
   g_autofree char* folder = response == GTK_RESPONSE_ACCEPT
                                 ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
                                 : nullptr;
-  if (folder) {
-    const char* files[] = {folder, nullptr};
-    webkit_file_chooser_request_select_files(request, files);
+  auto portal = chosen->portal.lock();
+  if (!folder) {
+    webkit_file_chooser_request_cancel(chosen->request.get());
+  } else if (portal && portal->shared()) {
+    // The web process lists the folder, and it sees the folder only through the portal. When
+    // the portal refuses, the page gets nothing rather than a folder it cannot read.
+    portal->export_folder(folder, [request = chosen->request](std::optional<std::string> path) {
+      if (path) {
+        select_folder(request.get(), path->c_str());
+      } else {
+        webkit_file_chooser_request_cancel(request.get());
+      }
+    });
   } else {
-    webkit_file_chooser_request_cancel(request);
+    // No portal shared with the web processes: the folder itself, which a web process can list
+    // only when it runs outside the engine's sandbox.
+    select_folder(chosen->request.get(), folder);
   }
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request,
-                             gpointer) noexcept {
+                             gpointer portal) noexcept {
   bool picks_folder = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kPicksFolder));
   g_object_set_data(G_OBJECT(view), kPicksFolder, GINT_TO_POINTER(false));
   if (!picks_folder) return FALSE;  // the engine's own file chooser
@@ -57,15 +85,18 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
   // The request stays ours until the dialog is gone; a request dropped unanswered counts as
   // cancelled for the page.
   g_signal_connect_data(
-      dialog, "response", G_CALLBACK(on_folder_chosen), g_object_ref(request),
-      +[](gpointer data, GClosure*) noexcept { g_object_unref(data); }, GConnectFlags{});
+      dialog, "response", G_CALLBACK(on_folder_chosen),
+      new FolderDialog{GObjectRef<WebKitFileChooserRequest>::retain(request),
+                       *static_cast<std::weak_ptr<DocumentPortal>*>(portal)},
+      +[](gpointer data, GClosure*) noexcept { delete static_cast<FolderDialog*>(data); },
+      GConnectFlags{});
   gtk_window_present(GTK_WINDOW(dialog));
   return TRUE;
 }
 
 }  // namespace
 
-void attach_folder_picking(WebKitWebView* view) {
+void attach_folder_picking(WebKitWebView* view, std::weak_ptr<DocumentPortal> portal) {
   // (transfer none), owned by the view.
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   // Connected before the name is registered; gone with the view.
@@ -77,7 +108,14 @@ void attach_folder_picking(WebKitWebView* view) {
       std::string(kFolderInputClicksJs).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
-  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
+  // The portal goes with the handler, when the view goes.
+  g_signal_connect_data(
+      view, "run-file-chooser", G_CALLBACK(on_run_file_chooser),
+      new std::weak_ptr<DocumentPortal>(std::move(portal)),
+      +[](gpointer data, GClosure*) noexcept {
+        delete static_cast<std::weak_ptr<DocumentPortal>*>(data);
+      },
+      GConnectFlags{});
 }
 
 }  // namespace vc::shell::gtk

@@ -77,6 +77,13 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     return fail(ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"});
   }
   web_context_ = create_web_context(context);
+  // The sandbox takes the portal's folder only before the first web process, so the first window
+  // waits for the portal's answer.
+  document_portal_ = DocumentPortal::share_with_sandbox(web_context_.get(),
+                                                        context.identity.identifier, [this] {
+    portal_answered_ = true;
+    start_when_ready();
+  });
   downloads_ = std::make_unique<DownloadConsent>(web_context_.get());
   enable_spell_checking(web_context_.get());
   permission_prompts_ = std::make_unique<PermissionPrompts>(
@@ -124,7 +131,12 @@ int GtkBackend::run(std::function<void()> on_ready) {
 
 void GtkBackend::loop_ready() {
   ready_source_.release();
-  std::exchange(on_ready_, nullptr)();
+  loop_running_ = true;
+  start_when_ready();
+}
+
+void GtkBackend::start_when_ready() {
+  if (loop_running_ && portal_answered_ && on_ready_) std::exchange(on_ready_, nullptr)();
 }
 
 Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
@@ -137,9 +149,8 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
   auto host = std::make_unique<WebViewHost>(std::move(options), web_context_.get(),
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
   auto handle = host->handle();
-  DownloadConsent::prepare_view(host->web_view());
   permission_prompts_->attach(host->web_view());
-  attach_folder_picking(host->web_view());
+  attach_folder_picking(host->web_view(), document_portal_);
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();
   return handle;

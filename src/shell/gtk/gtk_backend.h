@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/shell/backend.h"
+#include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/downloads.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/navigation_gate.h"
@@ -40,11 +41,16 @@ class GtkBackend : public Backend {
 
  private:
   void window_destroyed(WebViewHost* host);
+  // Runs on_ready once the loop runs and the document portal has answered.
+  void start_when_ready();
 
   std::shared_ptr<GioOsServices> os_ = std::make_shared<GioOsServices>();
   GObjectRef<WebKitWebContext> web_context_;
   std::function<void()> on_ready_;
   SourceId ready_source_;
+  std::shared_ptr<DocumentPortal> document_portal_;
+  bool loop_running_ = false;
+  bool portal_answered_ = false;
   // Before the hosts: their views' downloads and requests reach these until the views are gone.
   std::unique_ptr<DownloadConsent> downloads_;
   std::unique_ptr<PermissionPrompts> permission_prompts_;

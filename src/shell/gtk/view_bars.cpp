@@ -1,31 +1,35 @@
 #include "src/shell/gtk/view_bars.h"
 
-#include "src/shell/gtk/gobject_ref.h"
-
 namespace vc::shell::gtk {
 namespace {
 
 // The data key under which a bar remembers its own key.
 constexpr char kBarKey[] = "vc-view-bar-key";
+// The data key that marks the box of a window's bars.
+constexpr char kBarsBox[] = "vc-view-bars-box";
+
+// The box of the view's bars: the nearest ancestor marked as one, or null.
+GtkWidget* bars_box(WebKitWebView* view) {
+  for (GtkWidget* widget = gtk_widget_get_parent(GTK_WIDGET(view)); widget;
+       widget = gtk_widget_get_parent(widget)) {  // (transfer none)
+    if (g_object_get_data(G_OBJECT(widget), kBarsBox)) return widget;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-void prepare_view_bars(WebKitWebView* view) {
-  GtkWidget* widget = GTK_WIDGET(view);
-  GtkWidget* parent = gtk_widget_get_parent(widget);  // (transfer none)
-  if (!parent || GTK_IS_BOX(parent)) return;
-  // Our reference keeps the view alive while it has no parent.
-  auto keep = GObjectRef<WebKitWebView>::retain(view);
-  gtk_container_remove(GTK_CONTAINER(parent), widget);
+GtkWidget* view_bars_box(GtkWidget* content) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_end(GTK_BOX(box), widget, TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(parent), box);
+  g_object_set_data(G_OBJECT(box), kBarsBox, GINT_TO_POINTER(TRUE));
+  gtk_box_pack_end(GTK_BOX(box), content, TRUE, TRUE, 0);
+  return box;
 }
 
 void show_view_bar(WebKitWebView* view, const char* key, GtkWidget* bar) {
-  GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(view));  // (transfer none)
-  if (!GTK_IS_BOX(box)) {
-    // NOTE: only a view whose bars were prepared gets them; the bar is dropped otherwise.
+  GtkWidget* box = bars_box(view);
+  if (!box) {
+    // NOTE: a view outside a window's layout (its window gone) gets no bars; the bar is dropped.
     g_object_ref_sink(bar);
     g_object_unref(bar);
     return;

@@ -1,5 +1,6 @@
-// Bars that sit above a window's web view (the download bar): the view is placed in a vertical
-// box, once, before its window is shown, so bars can be added above it later without moving it.
+// Bars that sit above a window's web view (the download bar): the window's layout is built once
+// around a vertical box (view_bars_box) whose last child holds the view, so bars are added above
+// it later without moving the view.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -7,9 +8,9 @@
 
 namespace vc::shell::gtk {
 
-// Puts the view into a vertical box in its parent's place, unless its parent is a box already.
-// Call before the window is realised. UI thread.
-void prepare_view_bars(WebKitWebView* view);
+// A vertical box holding content (the widget that holds the view) at its bottom, filling it; the
+// window shows the box, and the view's bars go above content. UI thread.
+GtkWidget* view_bars_box(GtkWidget* content);
 
 // Shows bar above the view, in place of the bar previously shown under the same key (which is
 // destroyed). The box owns the bar. UI thread.

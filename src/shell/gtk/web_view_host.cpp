@@ -2,6 +2,7 @@
 
 #include "src/shell/gtk/script_batch.h"
 #include "src/shell/gtk/ui_thread.h"
+#include "src/shell/gtk/view_bars.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/gtk/window_icon.h"
 
@@ -117,8 +118,10 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
     geometry.min_height = static_cast<gint>(options_.min_inner_size->height);
     gtk_window_set_geometry_hints(window_.get(), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
+  // The window's layout, built once: the bars (view_bars.h) above the find bar's overlay, which
+  // holds the view.
   find_bar_ = std::make_unique<FindBar>(view_.get());
-  gtk_container_add(GTK_CONTAINER(window_.get()), find_bar_->content());
+  gtk_container_add(GTK_CONTAINER(window_.get()), view_bars_box(find_bar_->content()));
   connect_signals();
 }
 

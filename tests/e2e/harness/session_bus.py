@@ -5,7 +5,9 @@ DBUS_SESSION_BUS_ADDRESS (`session_bus.env`). The bus activates no services."""
 
 import json
 import os
+import shutil
 import subprocess
+import tempfile
 
 import pytest
 
@@ -105,3 +107,60 @@ def notification_service(session_bus, tmp_path):
     service = NotificationService(session_bus, str(tmp_path / "bus"))
     yield service
     service.stop()
+
+
+class DocumentPortal:
+    """The desktop's document portal (xdg-document-portal) on `bus`, with its FUSE file system
+    mounted in a runtime folder of its own (`.runtime`, `.mount_point`); the shell finds it through
+    XDG_RUNTIME_DIR (`.env`)."""
+
+    def __init__(self, bus):
+        # A short path: the shell's sockets live in the runtime folder too.
+        self.runtime = tempfile.mkdtemp(dir=os.environ.get("XDG_RUNTIME_DIR"))
+        self.mount_point = os.path.join(self.runtime, "doc")
+        self.env = {**bus.env, "XDG_RUNTIME_DIR": self.runtime}
+        self.process = subprocess.Popen(["/usr/libexec/xdg-document-portal"],
+                                        env=dict(os.environ, **self.env),
+                                        stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: self.mounted() or self.process.poll() is not None):
+            self.stop()
+            raise RuntimeError("the document portal did not mount its file system")
+
+    def export(self, path, app_id):
+        """Exports the folder at `path` and grants `app_id` read access to it, as the portal does
+        for a folder picked in another application; returns the document's id."""
+        from gi.repository import Gio, GLib
+        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                 Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        connection = Gio.DBusConnection.new_for_address_sync(self.env["DBUS_SESSION_BUS_ADDRESS"],
+                                                            flags, None, None)
+        descriptors = Gio.UnixFDList.new()
+        handle = descriptors.append(os.open(path, os.O_PATH | os.O_CLOEXEC | os.O_DIRECTORY))
+        export_directory = 8
+        reply, _ = connection.call_with_unix_fd_list_sync(
+            "org.freedesktop.portal.Documents", "/org/freedesktop/portal/documents",
+            "org.freedesktop.portal.Documents", "AddFull",
+            GLib.Variant("(ahusas)", ([handle], export_directory, app_id, ["read"])),
+            GLib.VariantType("(asa{sv})"), Gio.DBusCallFlags.NONE, 10000, descriptors, None)
+        connection.close_sync(None)
+        return reply.unpack()[0][0]
+
+    def mounted(self):
+        with open("/proc/self/mountinfo") as mounts:
+            return any(line.split()[4] == self.mount_point for line in mounts)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        if self.mounted():
+            subprocess.run(["fusermount3", "-u", "-z", self.mount_point], check=False)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+@pytest.fixture
+def document_portal(session_bus):
+    """The document portal on this test's session bus (DocumentPortal); the shell gets `.env`."""
+    portal = DocumentPortal(session_bus)
+    yield portal
+    portal.stop()
