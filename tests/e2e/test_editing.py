@@ -155,6 +155,26 @@ def test_a_portal_that_dies_leaves_the_window_working(shell, site, desktop, wind
     assert site.wait_one(kind("picked"), after=reloading)["body"]["cancelled"]
 
 
+def test_a_portal_that_does_not_answer_holds_the_window_back_only_briefly(
+        shell, site, desktop, window_manager, session_bus, document_portal, tmp_path):
+    (tmp_path / "profile" / "home" / "picked").mkdir(parents=True)
+    # Stopped, the portal keeps its name on the bus and answers nothing.
+    document_portal.process.send_signal(signal.SIGSTOP)
+    errors = tmp_path / "stderr.txt"
+    try:
+        site.set_scenario(PAGE)
+        program = shell(env=document_portal.env, stderr_path=str(errors))
+        site.wait_one(kind("editing-page"), after=program.started, timeout=60)
+        main = desktop.wait_window(program.pid)
+        assert "the document portal did not answer within 500 ms" in errors.read_text()
+        # Without the portal, the sandboxed web process could not list a folder: the page gets
+        # nothing rather than an entry it cannot read.
+        pick_folder(desktop, program, main)
+        assert site.wait_one(kind("picked"), after=program.started)["body"]["cancelled"]
+    finally:
+        document_portal.process.send_signal(signal.SIGCONT)
+
+
 def test_plain_file_input_keeps_the_file_chooser(shell, site, desktop, window_manager,
                                                  session_bus, tmp_path):
     program, main = start(shell, site, desktop, session_bus)

@@ -11,9 +11,12 @@ namespace {
 constexpr char kService[] = "org.freedesktop.portal.Documents";
 constexpr char kPath[] = "/org/freedesktop/portal/documents";
 constexpr char kInterface[] = "org.freedesktop.portal.Documents";
-// Every call to the portal is answered within this bound or counts as failed; start-up waits for
-// the first answer.
+// Every call to the portal is answered within this bound or counts as failed.
 constexpr int kCallTimeoutMs = 5000;
+// The first window waits this long at most for the portal's first answer (a portal the bus has
+// to start answers within about a tenth of that); a later answer leaves folder picking off for
+// the session rather than holding the window back.
+constexpr guint kStartupWaitMs = 500;
 // AddFull flags: reuse the document of a folder exported before; export a folder as a folder (its
 // whole tree). Without the persistent flag the document lasts as long as the portal runs.
 constexpr guint32 kReuseExisting = 1 << 0;
@@ -28,11 +31,9 @@ bool cancelled(const GError* error) {
 
 struct DocumentPortal::Startup {
   std::weak_ptr<DocumentPortal> portal;
-  GObjectRef<WebKitWebContext> context;
-  std::function<void()> ready;
 
-  // Ends start-up: binds the application's view when the portal has one, then runs ready, unless
-  // the portal object is gone.
+  // Ends start-up with the portal's answer: binds the application's view when the portal has one,
+  // unless the portal object is gone or start-up ended without it.
   static void finish(std::unique_ptr<Startup> startup, const std::string& mount_point) {
     auto portal = startup->portal.lock();
     if (!portal) return;
@@ -41,11 +42,19 @@ struct DocumentPortal::Startup {
         mount_point.empty() ? nullptr
                             : g_build_filename(mount_point.c_str(), "by-app",
                                                portal->app_id_.c_str(), nullptr);
-    if (view && g_file_test(view, G_FILE_TEST_IS_DIR)) {
-      webkit_web_context_add_path_to_sandbox(startup->context.get(), view, TRUE);
-      portal->app_view_ = view;
+    portal->end_startup(view && g_file_test(view, G_FILE_TEST_IS_DIR) ? view : "");
+  }
+
+  static gboolean on_wait_over(gpointer data) noexcept {
+    auto* waiting = static_cast<std::weak_ptr<DocumentPortal>*>(data);
+    if (auto portal = waiting->lock(); portal && !portal->startup_over_) {
+      portal->wait_timer_ = 0;  // this source ends with this call
+      g_printerr("vellumcove: the document portal did not answer within %u ms, so folders cannot "
+                 "be picked in this session\n",
+                 kStartupWaitMs);
+      portal->end_startup("");
     }
-    std::exchange(startup->ready, nullptr)();
+    return G_SOURCE_REMOVE;
   }
 
   static void on_mount_point(GObject* bus, GAsyncResult* result, gpointer data) noexcept {
@@ -119,14 +128,33 @@ std::shared_ptr<DocumentPortal> DocumentPortal::share_with_sandbox(WebKitWebCont
                                                                    std::string app_id,
                                                                    std::function<void()> ready) {
   std::shared_ptr<DocumentPortal> portal(new DocumentPortal);
+  portal->context_ = GObjectRef<WebKitWebContext>::retain(context);
   portal->app_id_ = std::move(app_id);
-  auto* startup = new Startup{portal, GObjectRef<WebKitWebContext>::retain(context),
-                              std::move(ready)};
-  g_bus_get(G_BUS_TYPE_SESSION, portal->cancellable_.get(), Startup::on_bus, startup);
+  portal->ready_ = std::move(ready);
+  g_bus_get(G_BUS_TYPE_SESSION, portal->cancellable_.get(), Startup::on_bus,
+            new Startup{portal});
+  portal->wait_timer_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kStartupWaitMs, Startup::on_wait_over,
+      new std::weak_ptr<DocumentPortal>(portal),
+      [](gpointer data) { delete static_cast<std::weak_ptr<DocumentPortal>*>(data); });
   return portal;
 }
 
-DocumentPortal::~DocumentPortal() { g_cancellable_cancel(cancellable_.get()); }
+DocumentPortal::~DocumentPortal() {
+  g_cancellable_cancel(cancellable_.get());
+  if (wait_timer_) g_source_remove(wait_timer_);
+}
+
+void DocumentPortal::end_startup(const std::string& view) {
+  if (startup_over_) return;
+  startup_over_ = true;
+  if (wait_timer_) g_source_remove(std::exchange(wait_timer_, 0));
+  if (!view.empty()) {
+    webkit_web_context_add_path_to_sandbox(context_.get(), view.c_str(), TRUE);
+    app_view_ = view;
+  }
+  std::exchange(ready_, nullptr)();
+}
 
 void DocumentPortal::export_folder(const std::string& folder,
                                    std::function<void(std::optional<std::string>)> done) {

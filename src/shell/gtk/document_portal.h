@@ -24,9 +24,9 @@ class DocumentPortal : public std::enable_shared_from_this<DocumentPortal> {
  public:
   // Asks the portal for its mount point (the bus starts the portal if it can) and binds the
   // view of app_id (a reverse-domain application id), read-only, into the context's sandbox.
-  // ready runs once, on the UI thread, when the answer (or an error, or the call's time-out) is
-  // in; the context's first web process may start only after it, as the sandbox takes no paths
-  // later. UI thread.
+  // ready runs once, on the UI thread, when the answer or an error is in, or after half a second
+  // without either (folder picking then stays off); the context's first web process may start
+  // only after it, as the sandbox takes no paths later. UI thread.
   static std::shared_ptr<DocumentPortal> share_with_sandbox(WebKitWebContext* context,
                                                             std::string app_id,
                                                             std::function<void()> ready);
@@ -48,11 +48,18 @@ class DocumentPortal : public std::enable_shared_from_this<DocumentPortal> {
   friend struct Startup;
   friend struct Export;
   DocumentPortal() = default;
+  // Binds view (when not empty) into the sandbox and runs ready; only the first call acts.
+  void end_startup(const std::string& view);
 
   // Cancelled when the object goes, so no call answers into it.
   GObjectRef<GCancellable> cancellable_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   GObjectRef<GDBusConnection> bus_;
+  GObjectRef<WebKitWebContext> context_;
   std::string app_id_;
+  std::function<void()> ready_;
+  bool startup_over_ = false;
+  // The bound on the first answer's wait, while it runs.
+  guint wait_timer_ = 0;
   // The application's view in the portal, as bound into the sandbox; empty when not shared.
   std::string app_view_;
 };

@@ -32,6 +32,8 @@ void on_folder_input(WebKitUserContentManager*, WebKitJavascriptResult* result,
 struct FolderDialog {
   GObjectRef<WebKitFileChooserRequest> request;
   std::weak_ptr<DocumentPortal> portal;
+  // Whether the view's web processes run in the engine's sandbox.
+  bool sandboxed;
 };
 
 void select_folder(WebKitFileChooserRequest* request, const char* folder) {
@@ -57,10 +59,13 @@ void on_folder_chosen(GtkDialog* dialog, gint response, gpointer data) noexcept 
         webkit_file_chooser_request_cancel(request.get());
       }
     });
-  } else {
-    // No portal shared with the web processes: the folder itself, which a web process can list
-    // only when it runs outside the engine's sandbox.
+  } else if (!chosen->sandboxed) {
+    // No portal shared, and web processes that can list the folder itself.
     select_folder(chosen->request.get(), folder);
+  } else {
+    // No portal shared with sandboxed web processes: they could not list the folder, so the page
+    // gets nothing rather than an entry it cannot read.
+    webkit_file_chooser_request_cancel(chosen->request.get());
   }
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
@@ -87,7 +92,9 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
   g_signal_connect_data(
       dialog, "response", G_CALLBACK(on_folder_chosen),
       new FolderDialog{GObjectRef<WebKitFileChooserRequest>::retain(request),
-                       *static_cast<std::weak_ptr<DocumentPortal>*>(portal)},
+                       *static_cast<std::weak_ptr<DocumentPortal>*>(portal),
+                       webkit_web_context_get_sandbox_enabled(webkit_web_view_get_context(view))
+                           == TRUE},
       +[](gpointer data, GClosure*) noexcept { delete static_cast<FolderDialog*>(data); },
       GConnectFlags{});
   gtk_window_present(GTK_WINDOW(dialog));
