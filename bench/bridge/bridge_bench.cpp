@@ -761,8 +761,8 @@ bool print_figures(const BenchRun& run) {
 }
 
 // Runs bench in a child process with a private engine profile (XDG_DATA_HOME and XDG_CACHE_HOME
-// in a new temporary folder), so the run neither reads nor writes the user's profile of the
-// shell, and removes the folder afterwards. The engine's web and network processes outlive the
+// in a new temporary folder) and a session bus of its own, so the run neither reads nor writes the
+// user's profile of the shell, and removes the folder afterwards. The engine's web and network processes outlive the
 // program's window until the program itself exits, and still write into the profile while they
 // shut down: this process adopts them as a subreaper and waits for them too (at most
 // kProfileWaitSeconds) before it removes the folder. Returns bench's exit status.
@@ -783,7 +783,21 @@ int run_with_temporary_profile(const std::function<int()>& bench) {
     // Before any GLib call of the child reads them: GLib caches the user folders on first use.
     setenv("XDG_DATA_HOME", (profile / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (profile / "cache").c_str(), 1);
-    std::exit(bench());
+    // A session bus of the run's own, ended with it: without one, GLib starts a session bus
+    // (dbus-launch) and GTK the accessibility bus, and both outlive the run for good. No
+    // accessibility bridge, as in the end-to-end tests.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    // g_test_dbus_up unsets DISPLAY, which the window needs.
+    const char* display = std::getenv("DISPLAY");
+    const std::string display_name = display ? display : "";
+    GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);  // (transfer full)
+    g_test_dbus_up(bus);
+    if (display) setenv("DISPLAY", display_name.c_str(), 1);
+    const int status = bench();
+    // Not g_test_dbus_down: the engine keeps its bus connection until the process exits.
+    g_test_dbus_stop(bus);
+    g_object_unref(bus);
+    std::exit(status);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
