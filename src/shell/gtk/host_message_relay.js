@@ -11,9 +11,12 @@
       target.dispatchEvent(new CustomEvent(replyEventName, { detail: reply }));
     }
   }
+  function ignore() {}
+  // One string, the address and then the text after a line break (a serialized URL never holds
+  // one): cheaper to carry and to read than an array of two.
   document.addEventListener("{{host_message_event}}", function (event) {
     event.stopImmediatePropagation();
     if (typeof event.detail !== "string") return;
-    handler.postMessage([event.detail, location.href]).then(deliver, () => {});
+    handler.postMessage(location.href + "\n" + event.detail).then(deliver, ignore);
   }, true);
 })();

@@ -1,7 +1,6 @@
 #include "src/shell/gtk/host_messages.h"
 
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "src/shell/gtk/embedded_host_message_scripts.h"
@@ -81,15 +80,6 @@ void add_script(WebKitUserContentManager* content, const char* source, const cha
   webkit_user_content_manager_add_script(content, script);
 }
 
-// The text of element index of an array value, or nullopt.
-std::optional<std::string> string_at(JSCValue* array, guint index) {
-  // (transfer full)
-  g_autoptr(JSCValue) element = jsc_value_object_get_property_at_index(array, index);
-  if (!element || !jsc_value_is_string(element)) return std::nullopt;
-  g_autofree char* text = jsc_value_to_string(element);  // (transfer full), UTF-8
-  return std::string(text ? text : "");
-}
-
 }  // namespace
 
 HostMessageChannel::HostMessageChannel(WebKitUserContentManager* content, OnMessage on_message)
@@ -124,11 +114,13 @@ HostMessageChannel::~HostMessageChannel() {
 
 bool HostMessageChannel::received(JSCValue* value, WebKitScriptMessageReply* reply) {
   // Not handled (FALSE): the engine answers the relay's promise itself.
-  if (!value || !reply || !jsc_value_is_array(value)) return false;
-  auto text = string_at(value, 0);
-  auto sender = string_at(value, 1);
-  if (!text || !sender) return false;
-  on_message_(std::move(*text), std::move(*sender),
+  if (!value || !reply || !jsc_value_is_string(value)) return false;
+  g_autofree char* relayed = jsc_value_to_string(value);  // (transfer full), UTF-8
+  // The relay's form: the document's address, a line break, the text.
+  const std::string_view whole = relayed ? relayed : "";
+  const size_t line_break = whole.find('\n');
+  if (line_break == std::string_view::npos) return false;
+  on_message_(std::string(whole.substr(line_break + 1)), std::string(whole.substr(0, line_break)),
               reply_function(reply, jsc_value_get_context(value)));
   return true;
 }
