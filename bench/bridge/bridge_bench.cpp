@@ -705,7 +705,7 @@ bool print_figures(const BenchRun& run) {
               "  request: bare handler of the custom scheme \"%s\" answering at once, fetch POST\n"
               "  message: bare page-world script-message handler answering with one\n"
               "           webkit_web_view_evaluate_javascript call\n"
-              "goal: bridge/floor >= 0.80 on both transports (reported, not checked)\n\n",
+              "goal: bridge/floor >= 0.90 on both transports (reported, not checked)\n\n",
               std::string(kFloorScheme).c_str());
 
   bool all_right = true;
