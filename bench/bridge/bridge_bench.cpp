@@ -8,6 +8,7 @@
 // are worthless then.
 //
 //   xvfb-run -a build/bin/bridge_bench [--calls N] [--rounds N] [--in-flight N] [--events N]
+//                                      [--script-answers]
 //
 // The program is the shell itself: vc::app::run_shell with its facilities, invoke key, bridge,
 // dispatch and main window (label "main", marker script, policies), on a backend that wraps the
@@ -51,6 +52,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -91,8 +93,11 @@ constexpr std::string_view kFloorScheme = "floor";
 // Names private to this program; the page receives them as template values.
 #define VC_FLOOR_HANDLER "benchFloor"
 #define VC_REPORT_HANDLER "benchReport"
+#define VC_SINK_HANDLER "benchSink"
 constexpr const char* kFloorAnswerFunction = "__benchFloorAnswer";
 constexpr const char* kEventFloorFunction = "__benchEventFloor";
+// What the page's relay stage posts through `ipc`: the bench keeps it from the bridge.
+constexpr std::string_view kRelayStageText = "bench: relay stage";
 // A burst of events is raised in this many batches, each from its own idle callback, so the event
 // loop runs (and the engine takes the evaluations queued so far) between them.
 constexpr int kBurstBatches = 4;
@@ -106,6 +111,8 @@ struct Options {
   int rounds = 3;
   int in_flight = 16;
   int events = 2000;
+  // Answer host messages with evaluated scripts instead of message replies.
+  bool script_answers = false;
 };
 
 std::optional<int> positive_number(std::string_view text) {
@@ -119,6 +126,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string_view flag = argv[i];
+    if (flag == "--script-answers") {
+      options.script_answers = true;
+      continue;
+    }
     int* target = flag == "--calls"       ? &options.calls
                   : flag == "--rounds"    ? &options.rounds
                   : flag == "--in-flight" ? &options.in_flight
@@ -147,6 +158,27 @@ struct BridgeTraffic {
   uint64_t scheme_requests = 0;
   uint64_t host_messages = 0;
   std::chrono::nanoseconds handler_time{0};
+  // From the engine's request or message to the answer handed back to the transport (the
+  // scheme responder or the message reply), the worker pool's hop and the command included.
+  std::chrono::nanoseconds answer_time{0};
+  uint64_t answers = 0;
+};
+
+// The answer side of BridgeTraffic, which the worker pool's threads add to.
+struct AnswerClock {
+  std::atomic<int64_t> nanoseconds{0};
+  std::atomic<uint64_t> answers{0};
+
+  void reset() {
+    nanoseconds = 0;
+    answers = 0;
+  }
+  void add(std::chrono::steady_clock::time_point since) {
+    nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now() - since)
+                       .count();
+    ++answers;
+  }
 };
 
 // What one page reported, with the bridge's traffic while it ran.
@@ -165,6 +197,7 @@ struct BenchRun {
   std::function<void(const shell::WindowEvent&)> raise_window_event;
   // Since the current page started loading.
   BridgeTraffic traffic;
+  AnswerClock answer_clock;
   std::vector<PageReport> reports;
   std::optional<std::string> failure;
 };
@@ -188,6 +221,8 @@ std::string page_html(const BenchRun& run, Page page) {
                           {"resize_event", shell::bridge_names().window_event_prefix + "resize"},
                           {"events", std::to_string(run.options.events)},
                           {"event_floor_function", kEventFloorFunction},
+                          {"sink_handler", VC_SINK_HANDLER},
+                          {"relay_stage_text", std::string(kRelayStageText)},
                       });
   if (!script) shell::fatal(services::bridge::template_error_text(script.error()));
   // Blocks fetches to every custom scheme, "ipc" among them, and nothing else the page does.
@@ -317,6 +352,8 @@ BenchDriver::BenchDriver(WebKitWebView* view, BenchRun& run)
                              G_CALLBACK(on_report), this);
   webkit_user_content_manager_register_script_message_handler(content_.get(), VC_FLOOR_HANDLER);
   webkit_user_content_manager_register_script_message_handler(content_.get(), VC_REPORT_HANDLER);
+  // Takes messages and does nothing with them: the page's cost of posting one.
+  webkit_user_content_manager_register_script_message_handler(content_.get(), VC_SINK_HANDLER);
   load(kPages[next_page_++]);
 }
 
@@ -325,10 +362,12 @@ BenchDriver::~BenchDriver() {
   report_.disconnect();
   webkit_user_content_manager_unregister_script_message_handler(content_.get(), VC_FLOOR_HANDLER);
   webkit_user_content_manager_unregister_script_message_handler(content_.get(), VC_REPORT_HANDLER);
+  webkit_user_content_manager_unregister_script_message_handler(content_.get(), VC_SINK_HANDLER);
 }
 
 void BenchDriver::load(Page page) {
   run_.traffic = {};
+  run_.answer_clock.reset();
   // Each page times four figures (two kinds of call, two modes) of `calls` calls per round, and
   // the first page two figures of `events` events per round, after one unmeasured burst of each.
   const double timed_calls = 4.0 * run_.options.calls * run_.options.rounds +
@@ -416,7 +455,10 @@ void BenchDriver::report(JSCValue* text) {
   if (text_member(record, "kind") != "results" || text_member(record, "page") != page_name(page)) {
     return fail("the page reported " + record.dump());
   }
-  run_.reports.push_back({page, std::move(record), run_.traffic});
+  BridgeTraffic traffic = run_.traffic;
+  traffic.answer_time = std::chrono::nanoseconds(run_.answer_clock.nanoseconds.load());
+  traffic.answers = run_.answer_clock.answers.load();
+  run_.reports.push_back({page, std::move(record), traffic});
   if (next_page_ < std::size(kPages)) {
     load(kPages[next_page_++]);
   } else {
@@ -453,6 +495,7 @@ void BenchDriver::close_window() {
 
 #undef VC_FLOOR_HANDLER
 #undef VC_REPORT_HANDLER
+#undef VC_SINK_HANDLER
 
 // The web view of the window that the GTK backend has just created: the only top-level window
 // whose child is a web view.
@@ -501,7 +544,11 @@ class BenchBackend : public shell::Backend {
                                std::shared_ptr<shell::WebViewHandle> view,
                                shell::SchemeRequest request, shell::SchemeResponder respond) {
           const auto start = std::chrono::steady_clock::now();
-          handler(std::move(view), std::move(request), std::move(respond));
+          handler(std::move(view), std::move(request),
+                  [&run, start, respond = std::move(respond)](shell::SchemeResponse response) {
+                    run.answer_clock.add(start);
+                    respond(std::move(response));
+                  });
           run.traffic.handler_time += std::chrono::steady_clock::now() - start;
           ++run.traffic.scheme_requests;
         });
@@ -523,9 +570,19 @@ class BenchBackend : public shell::Backend {
     if (options.on_host_message) {
       options.on_host_message = [&run = run_, forward = std::move(options.on_host_message)](
                                     std::shared_ptr<shell::WebViewHandle> view, std::string text,
-                                    std::string sender) {
+                                    std::string sender, shell::HostReply reply) {
+        // The page's relay stage: timed on the page only, never handed to the bridge.
+        if (text == kRelayStageText) return;
         const auto start = std::chrono::steady_clock::now();
-        forward(std::move(view), std::move(text), std::move(sender));
+        // --script-answers: no reply function, so every answer is an evaluated script.
+        shell::HostReply timed;
+        if (!run.options.script_answers) {
+          timed = [&run, start, reply = std::move(reply)](std::string answer) {
+            run.answer_clock.add(start);
+            reply(std::move(answer));
+          };
+        }
+        forward(std::move(view), std::move(text), std::move(sender), std::move(timed));
         run.traffic.handler_time += std::chrono::steady_clock::now() - start;
         ++run.traffic.host_messages;
       };
@@ -648,7 +705,7 @@ bool print_figures(const BenchRun& run) {
               "  request: bare handler of the custom scheme \"%s\" answering at once, fetch POST\n"
               "  message: bare page-world script-message handler answering with one\n"
               "           webkit_web_view_evaluate_javascript call\n"
-              "goal: bridge/floor >= 0.80 on both transports (reported, not checked)\n\n",
+              "goal: bridge/floor >= 0.90 on both transports (reported, not checked)\n\n",
               std::string(kFloorScheme).c_str());
 
   bool all_right = true;
@@ -666,14 +723,21 @@ bool print_figures(const BenchRun& run) {
         received ? std::chrono::duration<double, std::micro>(traffic.handler_time).count() /
                        static_cast<double>(received)
                  : 0.0;
+    const double answer_microseconds =
+        traffic.answers ? std::chrono::duration<double, std::micro>(traffic.answer_time).count() /
+                              static_cast<double>(traffic.answers)
+                        : 0.0;
     std::printf("  %s page: %llu bridge calls: %llu answered null, %llu otherwise;\n"
                 "    the bridge received %llu ipc scheme requests and %llu host messages,\n"
                 "    its handlers took %.1f us per call on the UI thread;\n"
+                "    from the engine's request or message to the answer handed back: %.1f us\n"
+                "    (handler, worker pool hop, command);\n"
                 "    floor calls: %llu answered right, %llu wrong or missing\n",
                 std::string(page_name(report.page)).c_str(), count(answers.at("bridgeCalls")),
                 count(answers.at("expected")), other,
                 static_cast<unsigned long long>(traffic.scheme_requests),
                 static_cast<unsigned long long>(traffic.host_messages), handler_microseconds,
+                answer_microseconds,
                 count(floor_answers.at("expected")), wrong_floor);
     // The page's synchronous share of starting a call, per kind of call.
     for (const auto& [kind, sent] : report.results.at("sending").items()) {
@@ -697,8 +761,8 @@ bool print_figures(const BenchRun& run) {
 }
 
 // Runs bench in a child process with a private engine profile (XDG_DATA_HOME and XDG_CACHE_HOME
-// in a new temporary folder), so the run neither reads nor writes the user's profile of the
-// shell, and removes the folder afterwards. The engine's web and network processes outlive the
+// in a new temporary folder) and a session bus of its own, so the run neither reads nor writes the
+// user's profile of the shell, and removes the folder afterwards. The engine's web and network processes outlive the
 // program's window until the program itself exits, and still write into the profile while they
 // shut down: this process adopts them as a subreaper and waits for them too (at most
 // kProfileWaitSeconds) before it removes the folder. Returns bench's exit status.
@@ -719,7 +783,21 @@ int run_with_temporary_profile(const std::function<int()>& bench) {
     // Before any GLib call of the child reads them: GLib caches the user folders on first use.
     setenv("XDG_DATA_HOME", (profile / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (profile / "cache").c_str(), 1);
-    std::exit(bench());
+    // A session bus of the run's own, ended with it: without one, GLib starts a session bus
+    // (dbus-launch) and GTK the accessibility bus, and both outlive the run for good. No
+    // accessibility bridge, as in the end-to-end tests.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    // g_test_dbus_up unsets DISPLAY, which the window needs.
+    const char* display = std::getenv("DISPLAY");
+    const std::string display_name = display ? display : "";
+    GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);  // (transfer full)
+    g_test_dbus_up(bus);
+    if (display) setenv("DISPLAY", display_name.c_str(), 1);
+    const int status = bench();
+    // Not g_test_dbus_down: the engine keeps its bus connection until the process exits.
+    g_test_dbus_stop(bus);
+    g_object_unref(bus);
+    std::exit(status);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -749,7 +827,8 @@ int main(int argc, char** argv) {
   using namespace vc::bench;
   auto options = parse_options(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: bridge_bench [--calls N] [--rounds N] [--in-flight N]\n");
+    std::fprintf(stderr, "usage: bridge_bench [--calls N] [--rounds N] [--in-flight N] "
+                         "[--events N] [--script-answers]\n");
     return 2;
   }
   return run_with_temporary_profile([&options] {

@@ -31,6 +31,8 @@
   const resizeEvent = "{{resize_event}}";
   const events = Number("{{events}}");
   const eventFloorFunction = "{{event_floor_function}}";
+  const sinkHandler = "{{sink_handler}}";
+  const relayStageText = "{{relay_stage_text}}";
 
   function report(record) {
     window.webkit.messageHandlers[reportHandler].postMessage(JSON.stringify(record));
@@ -219,9 +221,12 @@
 
   // The page-side stages of starting a bridge call, each timed on its own over `calls`
   // repetitions (microseconds per repetition): registering and removing the two callbacks of a
-  // call, encoding a call message as the message transport does, and handing a ready text to the
-  // web view's `ipc` object (its isolated-world relay and the message to the shell; the text
-  // carries a key the shell does not know, so it is dropped there without an answer).
+  // call; encoding a call message as the message transport does; the parts of handing the text
+  // over: a document event with the text that no script listens to (the page-world half of the
+  // hand-over to the relay), a bare post of the text to a page-world message handler that does
+  // nothing (what the floor pays), and the whole of `ipc.postMessage` (the page-world event, the
+  // isolated-world relay and its post; the program keeps this text from the bridge and the reply
+  // comes back empty).
   function pageStages() {
     const stages = {};
     const time = (name, step) => {
@@ -239,7 +244,9 @@
                       options: { customProtocolIpcBlocked: true }, __COVE_INVOKE_KEY__: "x" };
     time("encoding", () => JSON.stringify(message, (key, value) => value));
     const text = JSON.stringify(message);
-    time("ipc relay", () => window.ipc.postMessage(text));
+    time("page event", () => document.dispatchEvent(new CustomEvent("bench-stage", { detail: text })));
+    time("bare post", () => window.webkit.messageHandlers[sinkHandler].postMessage(text));
+    time("ipc relay", () => window.ipc.postMessage(relayStageText));
     return stages;
   }
 

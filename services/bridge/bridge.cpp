@@ -77,7 +77,7 @@ void Bridge::handle_scheme_request(std::shared_ptr<shell::WebViewHandle> view,
 }
 
 void Bridge::handle_host_message(std::shared_ptr<shell::WebViewHandle> view, std::string text,
-                                 std::string sender_address) {
+                                 std::string sender_address, shell::HostReply reply) {
   if (!view) return;
   auto message = parse_host_message(text);
   if (!message) {
@@ -91,7 +91,13 @@ void Bridge::handle_host_message(std::shared_ptr<shell::WebViewHandle> view, std
   if (!call) return;  // the engine always reports a document address; drop anything else
   call->document = view->document_serial();
   dispatch_(std::move(*call), view,
-            [view, target = std::move(target), channels = channels_](shell::Answer answer) {
+            [view, target = std::move(target), channels = channels_,
+             reply = std::move(reply)](shell::Answer answer) {
+              // The reply reaches the document that sent the call and no other; without a reply
+              // function (or for a channel item) the answer is a script run in the page.
+              if (reply) {
+                if (auto text = answer_reply(target, answer)) return reply(std::move(*text));
+              }
               view->evaluate_script(answer_script(target, answer, *channels),
                                     std::string(kAnswerSourceUri));
             });

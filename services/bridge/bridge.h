@@ -33,8 +33,9 @@ class Bridge : public shell::CommandBridge {
   void handle_scheme_request(std::shared_ptr<shell::WebViewHandle> view,
                              shell::SchemeRequest request,
                              shell::SchemeResponder respond) override;
+  // Answers a call by replying to its message where it can (answer_reply), else by a script.
   void handle_host_message(std::shared_ptr<shell::WebViewHandle> view, std::string text,
-                           std::string sender_address) override;
+                           std::string sender_address, shell::HostReply reply) override;
 
  private:
   std::string invoke_key_;

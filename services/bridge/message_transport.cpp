@@ -196,15 +196,38 @@ std::string escape_single_quoted(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Whether answer goes through a channel bound to the callback id rather than straight to it.
+bool through_channel(const AnswerTarget& target, const shell::Answer& answer) {
+  return !target.custom_protocol_ipc_blocked &&
+         target.command != shell::bridge_names().channel_fetch_command &&
+         (answer.kind() == shell::Answer::Kind::kBytes ||
+          (answer.kind() == shell::Answer::Kind::kJson &&
+           (answer.json_text().starts_with('{') || answer.json_text().starts_with('['))));
+}
+
+}  // namespace
+
+std::optional<std::string> answer_reply(const AnswerTarget& target, const shell::Answer& answer) {
+  if (through_channel(target, answer)) return std::nullopt;
+  const bool failed = answer.kind() == shell::Answer::Kind::kFailure;
+  const std::string value = answer.kind() == shell::Answer::Kind::kBytes
+                                ? json_byte_array(answer.raw())
+                                : answer.json_text();
+  std::string reply;
+  reply.reserve(value.size() + 16);
+  reply += '[';
+  reply += std::to_string(failed ? target.error : target.callback);
+  reply += ',';
+  reply += value;
+  reply += ']';
+  return reply;
+}
+
 std::string answer_script(const AnswerTarget& target, const shell::Answer& answer,
                           ChannelStore& store) {
-  const bool through_channel =
-      !target.custom_protocol_ipc_blocked &&
-      target.command != shell::bridge_names().channel_fetch_command &&
-      (answer.kind() == shell::Answer::Kind::kBytes ||
-       (answer.kind() == shell::Answer::Kind::kJson &&
-        (answer.json_text().starts_with('{') || answer.json_text().starts_with('['))));
-  if (through_channel) return channel_item_script(target.callback, 0, answer, store);
+  if (through_channel(target, answer)) return channel_item_script(target.callback, 0, answer, store);
   switch (answer.kind()) {
     case shell::Answer::Kind::kJson:
       return run_callback_script(target.callback, json_expression(answer.json_text()));

@@ -70,4 +70,10 @@ struct AnswerTarget {
 std::string answer_script(const AnswerTarget& target, const shell::Answer& answer,
                           ChannelStore& store);
 
+// The reply that carries answer to the page without a script: the JSON text "[{id}, {value}]",
+// whose id the page runs with value (runCallback), the ids and values being those of
+// answer_script. nullopt for an answer that goes through a channel: that one still needs
+// answer_script. Pure; any thread.
+std::optional<std::string> answer_reply(const AnswerTarget& target, const shell::Answer& answer);
+
 }  // namespace vc::services::bridge

@@ -59,6 +59,7 @@
     const options = Object.assign({}, message.options);
     if (options.headers !== undefined) options.headers = plainHeaders(options.headers);
     options.customProtocolIpcBlocked = useHostMessages;
+    takeReplies();
     window.ipc.postMessage(toJson({
       cmd: message.cmd,
       callback: message.callback,
@@ -69,6 +70,21 @@
     }));
   }
 
+  // Where the web view lets the shell reply to a host message, the reply "[id, value]" is the
+  // answer to the call the message carried (whoever posted it); other answers come as scripts.
+  function runReply(reply) {
+    const answer = JSON.parse(reply);
+    bridge.runCallback(answer[0], answer[1]);
+  }
+
+  let repliesTaken = false;
+  function takeReplies() {
+    if (repliesTaken || !window.ipc || typeof window.ipc.setReplyHandler !== "function") return;
+    window.ipc.setReplyHandler(runReply);
+    repliesTaken = true;
+  }
+  takeReplies();
+
   function fallBack(message, reason) {
     console.warn("The request transport failed (" + reason + "); this page sends its calls " +
                  "as host messages from now on.");
@@ -78,11 +94,24 @@
 
   function sendAsRequest(message) {
     const { contentType, body } = encode(message.payload);
-    const headers = new Headers((message.options && message.options.headers) || {});
-    headers.set("Content-Type", contentType);
-    headers.set(callbackHeader, String(message.callback));
-    headers.set(errorHeader, String(message.error));
-    headers.set(invokeKeyHeader, invokeKey);
+    const extra = message.options && message.options.headers;
+    let headers;
+    if (extra === undefined || extra === null) {
+      // The usual call: a plain object is all fetch needs.
+      headers = {
+        "Content-Type": contentType,
+        [callbackHeader]: String(message.callback),
+        [errorHeader]: String(message.error),
+        [invokeKeyHeader]: invokeKey,
+      };
+    } else {
+      // The caller's headers, which cannot replace the bridge's four (set() ignores case).
+      headers = new Headers(extra);
+      headers.set("Content-Type", contentType);
+      headers.set(callbackHeader, String(message.callback));
+      headers.set(errorHeader, String(message.error));
+      headers.set(invokeKeyHeader, invokeKey);
+    }
     fetch(requestAddress + "/" + encodeURIComponent(message.cmd),
           { method: "POST", body: body, headers: headers })
       .then((response) => {

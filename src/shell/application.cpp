@@ -167,8 +167,9 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> WindowBuilder::build() {
       scripts.push_back({std::move(source), /*top_frame_only=*/true});
     }
     options_.on_host_message = [bridge](std::shared_ptr<WebViewHandle> view, std::string text,
-                                        std::string sender) {
-      bridge->handle_host_message(std::move(view), std::move(text), std::move(sender));
+                                        std::string sender, HostReply reply) {
+      bridge->handle_host_message(std::move(view), std::move(text), std::move(sender),
+                                  std::move(reply));
     };
   }
   for (DocumentScript& own : options_.document_scripts) scripts.push_back(std::move(own));

@@ -28,9 +28,9 @@ class CommandBridge {
                                      SchemeResponder respond) = 0;
 
   // A host message: text that the top-level document of view posted, and that document's address
-  // as the engine reports it. UI thread.
+  // as the engine reports it. UI thread. reply answers the message itself (see HostReply).
   virtual void handle_host_message(std::shared_ptr<WebViewHandle> view, std::string text,
-                                   std::string sender_address) = 0;
+                                   std::string sender_address, HostReply reply) = 0;
 };
 
 }  // namespace vc::shell

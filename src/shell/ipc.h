@@ -76,6 +76,13 @@ class Answer {
 // Delivers one answer. Call it at most once, from any thread.
 using Responder = std::function<void(Answer)>;
 
+// Replies to one host message: the text becomes the value of the promise that the page's
+// `ipc.postMessage` returned for that message, in the document that posted it and nowhere else.
+// Call it at most once, from any thread. A reply that is never made is made empty when the last
+// copy goes, so the page never keeps a message waiting for good; an empty reply tells the page
+// that no answer travels this way.
+using HostReply = std::function<void(std::string reply)>;
+
 // The largest custom-scheme request body a backend reads: 64 MiB. A larger body is refused from
 // its Content-Length header when the request has one, otherwise once one byte past the bound has
 // been read; the rest is never copied into the shell.

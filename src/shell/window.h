@@ -114,10 +114,10 @@ struct WindowOptions {
   std::function<NewWindowResponse(std::string_view address, const WindowFeatures&)>
       decide_new_window;
   // Text that the top-level document posted through the page's `ipc` object, with that document's
-  // address as the engine reports it (never what the page claims). UI thread. Unset: the page gets
-  // no `ipc` object.
+  // address as the engine reports it (never what the page claims), and the reply to it. UI thread.
+  // Unset: the page gets no `ipc` object.
   std::function<void(std::shared_ptr<WebViewHandle> view, std::string text,
-                     std::string sender_address)>
+                     std::string sender_address, HostReply reply)>
       on_host_message;
   // Window events, in the order they happen. UI thread.
   std::function<void(const WindowEvent&)> on_window_event;

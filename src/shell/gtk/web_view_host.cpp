@@ -79,8 +79,8 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   // The page's `ipc` object comes first: the bridge's scripts expect it.
   if (options_.on_host_message) {
     host_messages_ = std::make_unique<HostMessageChannel>(
-        content, [this](std::string text, std::string sender) {
-          options_.on_host_message(handle(), std::move(text), std::move(sender));
+        content, [this](std::string text, std::string sender, HostReply reply) {
+          options_.on_host_message(handle(), std::move(text), std::move(sender), std::move(reply));
         });
   }
   for (const DocumentScript& script : options_.document_scripts) {

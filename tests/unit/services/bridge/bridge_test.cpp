@@ -171,7 +171,7 @@ TEST_F(BridgeTest, HostMessageIsDispatchedAndAnsweredByAScript) {
       view_,
       R"({"cmd":"plugin:oauth|start","callback":5,"error":6,"payload":{"a":1},)"
       R"("options":{"customProtocolIpcBlocked":true},"__COVE_INVOKE_KEY__":"k"})",
-      "https://www.vellumcove.com/app");
+      "https://www.vellumcove.com/app", /*reply=*/nullptr);
   ASSERT_EQ(dispatch_.calls.size(), 1u);
   const CallRequest& call = dispatch_.calls[0];
   EXPECT_EQ(call.origin.href(), "https://www.vellumcove.com/app");
@@ -187,8 +187,55 @@ TEST_F(BridgeTest, HostMessageIsDispatchedAndAnsweredByAScript) {
   EXPECT_EQ(scripts[1].first, R"(window["__COVE_INTERNALS__"].runCallback(6, "bad"))");
 }
 
+// Where the web view can reply to a message, each answer is the reply "[id,value]" and no script
+// runs; only an answer that must travel through a channel still comes as a script.
+TEST_F(BridgeTest, HostMessageIsAnsweredByItsReply) {
+  struct Case {
+    bool blocked;
+    Answer answer;
+    std::optional<std::string> reply;  // nullopt: answered by a script instead
+  };
+  const Case cases[] = {
+      {true, Answer::null(), "[5,null]"},
+      {true, Answer::json(R"({"port":1})"), R"([5,{"port":1}])"},
+      {true, Answer::error("bad"), R"([6,"bad"])"},
+      {true, Answer::bytes({1, 2}), "[5,[1,2]]"},
+      {false, Answer::json("7"), "[5,7]"},
+      {false, Answer::error("bad"), R"([6,"bad"])"},
+      {false, Answer::json(R"({"port":1})"), std::nullopt},
+      {false, Answer::bytes({1, 2}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.json_text());
+    dispatch_.calls.clear();
+    dispatch_.responders.clear();
+    const size_t scripts_before = view_->scripts().size();
+    std::vector<std::string> replies;
+    std::mutex replies_mutex;
+    bridge_.handle_host_message(
+        view_,
+        std::string(R"({"cmd":"plugin:oauth|start","callback":5,"error":6,"payload":{},)") +
+            R"("options":{"customProtocolIpcBlocked":)" + (c.blocked ? "true" : "false") +
+            R"(},"__COVE_INVOKE_KEY__":"k"})",
+        "https://www.vellumcove.com/app", [&](std::string reply) {
+          std::lock_guard lock(replies_mutex);
+          replies.push_back(std::move(reply));
+        });
+    ASSERT_EQ(dispatch_.calls.size(), 1u);
+    std::thread([&] { dispatch_.responders[0](c.answer); }).join();
+    if (c.reply) {
+      EXPECT_EQ(replies, std::vector<std::string>{*c.reply});
+      EXPECT_EQ(view_->scripts().size(), scripts_before);
+    } else {
+      EXPECT_TRUE(replies.empty());
+      EXPECT_EQ(view_->scripts().size(), scripts_before + 1);
+    }
+  }
+}
+
 TEST_F(BridgeTest, UnparsableHostMessageLogsAndIsNotDispatched) {
-  bridge_.handle_host_message(view_, R"({"callback":1})", "https://www.vellumcove.com/app");
+  bridge_.handle_host_message(view_, R"({"callback":1})", "https://www.vellumcove.com/app",
+                              nullptr);
   EXPECT_TRUE(dispatch_.calls.empty());
   const auto scripts = view_->scripts();
   ASSERT_EQ(scripts.size(), 1u);
@@ -198,9 +245,9 @@ TEST_F(BridgeTest, UnparsableHostMessageLogsAndIsNotDispatched) {
 TEST_F(BridgeTest, HostMessageWithoutUsableSenderOrViewIsDropped) {
   const std::string text =
       R"({"cmd":"c","callback":1,"error":2,"payload":{},"__COVE_INVOKE_KEY__":"k"})";
-  bridge_.handle_host_message(view_, text, "not a url");
-  bridge_.handle_host_message(nullptr, text, "https://www.vellumcove.com/app");
-  bridge_.handle_host_message(nullptr, "{", "https://www.vellumcove.com/app");
+  bridge_.handle_host_message(view_, text, "not a url", nullptr);
+  bridge_.handle_host_message(nullptr, text, "https://www.vellumcove.com/app", nullptr);
+  bridge_.handle_host_message(nullptr, "{", "https://www.vellumcove.com/app", nullptr);
   EXPECT_TRUE(dispatch_.calls.empty());
   EXPECT_TRUE(view_->scripts().empty());
 }

@@ -99,9 +99,12 @@ constexpr std::string_view kPlatform = R"(
   }
   var responses = [];
   function fetch(url, init) {
-    const headers = Object.fromEntries(init.headers.entries());
+    // A Headers object or a record of names to values, as fetch takes either.
+    const headers = init.headers instanceof Headers ? Object.fromEntries(init.headers.entries())
+                                                    : new Headers(init.headers).map;
+    const headerObject = headers instanceof Map ? Object.fromEntries(headers) : headers;
     const body = typeof init.body === "string" ? init.body : Array.from(new Uint8Array(init.body.buffer || init.body));
-    log.fetched.push({ url, method: init.method, headers, body });
+    log.fetched.push({ url, method: init.method, headers: headerObject, body });
     const next = responses.shift();
     if (!next) return Promise.reject(new TypeError("Load failed"));
     const h = new Headers(next.headers);
@@ -248,6 +251,39 @@ TEST_F(PageBehaviourTest, FailedRequestSwitchesToHostMessagesForGood) {
   eval(R"(window["__COVE_INTERNALS__"].runCallback(100, "done"))");
   EXPECT_EQ(eval("[settled, window.__COVE_INTERNALS__.callbacks.size]"),
             *web::parse_json(R"([[["resolved", "done"]], 2])"));
+}
+
+// Where the web view's `ipc` takes a reply handler, the bridge sets it (once, before the page
+// could) and each reply "[id, value]" runs that id with the value, for the bridge's own messages
+// and for ones the page posted by hand alike; other answers still come as evaluated scripts.
+TEST_F(PageBehaviourTest, RepliesToHostMessagesAnswerTheirCalls) {
+  eval(R"(
+    var handlers = [];
+    window.ipc = Object.freeze({
+      postMessage: (t) => log.posted.push(JSON.parse(t)),
+      setReplyHandler: (f) => handlers.push(f),
+    });
+    const b = window["__COVE_INTERNALS__"];
+    track(b.invoke("first"));
+    track(b.invoke("second"));
+    track(b.invoke("third"));
+  )");
+  ASSERT_EQ(eval("[log.posted.map((m) => m.cmd), handlers.length]"),
+            *web::parse_json(R"([["first", "second", "third"], 1])"));
+  eval(R"(
+    handlers[0]("[101,\"refused\"]");
+    handlers[0]("[104,{\"a\":[1,2]}]");
+    const byHand = window.__COVE_INTERNALS__.transformCallback((v) => settled.push(["by hand", v]), true);
+    handlers[0]("[" + byHand + ",7]");
+  )");
+  EXPECT_EQ(eval("[settled, window.__COVE_INTERNALS__.callbacks.size]"),
+            // The hand-made callback runs at once; the promises settle after it.
+            *web::parse_json(R"([[["by hand", 7], ["rejected", "refused"],
+                                  ["resolved", {"a": [1, 2]}]], 2])"));
+  // The call without a reply still takes its evaluated answer.
+  eval(R"(window["__COVE_INTERNALS__"].runCallback(102, null))");
+  EXPECT_EQ(eval("[settled.length, window.__COVE_INTERNALS__.callbacks.size]"),
+            *web::parse_json("[4, 0]"));
 }
 
 TEST_F(PageBehaviourTest, CallsBeforeIpcExistsAreQueuedAndSentInOrder) {
