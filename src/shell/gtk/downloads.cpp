@@ -21,6 +21,12 @@ namespace {
 constexpr char kDownloadBarKey[] = "download";
 // On a window: its open save dialog, if any.
 constexpr char kOpenSaveDialog[] = "vc-open-save-dialog";
+// On a window: how many save questions it has asked so far.
+constexpr char kQuestionsAsked[] = "vc-save-questions-asked";
+
+guint questions_asked(GtkWindow* window) {
+  return window ? GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(window), kQuestionsAsked)) : 0;
+}
 
 // Responses of the download bar's buttons (GTK's own are negative).
 enum BarResponse : gint { kOpenFile = 1, kOpenFolder = 2 };
@@ -42,6 +48,8 @@ struct PendingDownload {
   bool answered = false;  // the save dialog has had its answer
   // Started while the window asked about another download: not asked about (see below).
   bool started_during_question = false;
+  // The window's question count when the download started.
+  guint questions_at_start = 0;
   std::vector<gulong> handlers;  // on the download
 };
 
@@ -172,8 +180,10 @@ gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpoint
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   // One question at a time: a page that offers many files at once gets the first asked about
   // and the rest cancelled, instead of a pile or a string of dialogs. (The engine holds back the
-  // destination question of the others until the first is answered.)
-  if (pending->started_during_question ||
+  // destination question of the others until the first is answered, so a download that started
+  // before the first question opened comes here only after it: a question asked since it started
+  // marks it as one of the pile too.)
+  if (pending->started_during_question || questions_asked(parent) != pending->questions_at_start ||
       (parent && g_object_get_data(G_OBJECT(parent), kOpenSaveDialog))) {
     pending->answered = true;
     webkit_download_cancel(pending->download.get());
@@ -198,6 +208,8 @@ gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpoint
   connect_shared(dialog, "destroy", G_CALLBACK(on_save_dialog_destroyed), shared);
   if (parent) {
     g_object_set_data(G_OBJECT(parent), kOpenSaveDialog, dialog);
+    g_object_set_data(G_OBJECT(parent), kQuestionsAsked,
+                      GUINT_TO_POINTER(questions_asked(parent) + 1));
     // The window's mark goes with the dialog (destroyed on an answer or with the window).
     g_signal_connect_object(dialog, "destroy", G_CALLBACK(on_save_dialog_gone), parent,
                             GConnectFlags{});
@@ -245,8 +257,10 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
   WebKitWebView* view = webkit_download_get_web_view(download);  // (transfer none)
   pending->view = WeakObjectRef(view);
   GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+  GtkWindow* window = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   pending->started_during_question =
-      GTK_IS_WINDOW(toplevel) && g_object_get_data(G_OBJECT(toplevel), kOpenSaveDialog);
+      window && g_object_get_data(G_OBJECT(window), kOpenSaveDialog);
+  pending->questions_at_start = questions_asked(window);
   pending->handlers = {
       connect_shared(download, "decide-destination", G_CALLBACK(on_decide_destination), pending),
       connect_shared(download, "failed", G_CALLBACK(on_failed), pending),
