@@ -1,7 +1,8 @@
 """A private D-Bus session bus for one test, so the shell neither starts one of its own (GLib
 would autolaunch a bus tied to the X display, shared by every later program on that display and
 left running afterwards) nor reaches anyone else's. The shell gets its address through
-DBUS_SESSION_BUS_ADDRESS (`session_bus.env`). The bus activates no services."""
+DBUS_SESSION_BUS_ADDRESS (`session_bus.env`). The bus activates no services unless asked to
+start the system's session services on demand, as a desktop session's bus does."""
 
 import json
 import os
@@ -15,7 +16,7 @@ from harness.waiting import wait_until
 
 
 class SessionBus:
-    def __init__(self, folder):
+    def __init__(self, folder, activation=False):
         os.makedirs(folder, exist_ok=True)
         config = os.path.join(folder, "session.conf")
         # The system's session configuration, listening on a socket in this test's folder.
@@ -26,6 +27,7 @@ class SessionBus:
                 "<busconfig>\n"
                 "  <type>session</type>\n"
                 f"  <listen>unix:dir={folder}</listen>\n"
+                + ("  <standard_session_servicedirs/>\n" if activation else "") +
                 "  <auth>EXTERNAL</auth>\n"
                 "  <policy context=\"default\">\n"
                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
