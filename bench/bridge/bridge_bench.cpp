@@ -34,9 +34,9 @@
 //
 // Each bridge call is "plugin:event|unlisten" of an id that no listener has: a full round trip
 // through the transport's parsing, the invoke-key check, the origin decision, the permission
-// lookup and the argument reading, a hop to the worker pool (the command is asynchronous) and the
-// answer, null, on its way back. The command itself does next to nothing (one lookup under a lock),
-// so the figure is the bridge's own cost for an asynchronous command.
+// lookup and the argument reading, the command, run at dispatch on the UI thread (it answers at
+// once, so it takes no hop to the worker pool), and the answer, null, on its way back. The command
+// itself does next to nothing (one lookup under a lock), so the figure is the bridge's own cost.
 //
 // Event delivery: after its round trips, the first page subscribes to the main window's resize
 // event with "plugin:event|listen" and asks for bursts of `events` resize events; the program
@@ -152,19 +152,19 @@ std::string_view page_name(Page page) {
 }
 
 // What reached the bridge while one page ran, and the time its handlers took on the UI thread:
-// from the engine's request or message to the call handed to the worker pool (its answer comes
-// back later, from the pool, and is not part of this time).
+// from the engine's request or message until the handler returns, dispatch and any command run
+// at dispatch included (an answer that comes later, from the worker pool, is not part of it).
 struct BridgeTraffic {
   uint64_t scheme_requests = 0;
   uint64_t host_messages = 0;
   std::chrono::nanoseconds handler_time{0};
   // From the engine's request or message to the answer handed back to the transport (the
-  // scheme responder or the message reply), the worker pool's hop and the command included.
+  // scheme responder or the message reply), the command (and a worker pool hop, if any) included.
   std::chrono::nanoseconds answer_time{0};
   uint64_t answers = 0;
 };
 
-// The answer side of BridgeTraffic, which the worker pool's threads add to.
+// The answer side of BridgeTraffic, added to on whichever thread answers.
 struct AnswerClock {
   std::atomic<int64_t> nanoseconds{0};
   std::atomic<uint64_t> answers{0};
@@ -680,8 +680,8 @@ bool print_figures(const BenchRun& run) {
   std::printf("Command bridge round trips, page -> native -> page\n"
               "%d calls per figure; calls/s: median of %d rounds (lowest-highest)\n"
               "bridge call: \"%s\" %s from %s, answered null\n"
-              "(transport + invoke key + permission lookup + argument reading + worker pool hop +\n"
-              " null answer; the command itself is one lookup of an id that no listener has)\n\n",
+              "(transport + invoke key + permission lookup + argument reading + the command at\n"
+              " dispatch + null answer; the command is one lookup of an id that no listener has)\n\n",
               options.calls, options.rounds, std::string(kCommand).c_str(),
               std::string(kCommandArgs).c_str(), run.app_url.c_str());
 
@@ -731,7 +731,7 @@ bool print_figures(const BenchRun& run) {
                 "    the bridge received %llu ipc scheme requests and %llu host messages,\n"
                 "    its handlers took %.1f us per call on the UI thread;\n"
                 "    from the engine's request or message to the answer handed back: %.1f us\n"
-                "    (handler, worker pool hop, command);\n"
+                "    (handler, dispatch, command);\n"
                 "    floor calls: %llu answered right, %llu wrong or missing\n",
                 std::string(page_name(report.page)).c_str(), count(answers.at("bridgeCalls")),
                 count(answers.at("expected")), other,

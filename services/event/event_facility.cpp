@@ -115,10 +115,11 @@ web::Result<void, std::string> EventFacility::initialize(shell::Application& app
 }
 
 std::optional<CommandKind> EventFacility::command_kind(std::string_view command) const {
-  for (std::string_view known : {"listen", "unlisten", "emit", "emit_to"}) {
-    if (command == known) return CommandKind::kAsync;
-  }
-  return std::nullopt;
+  // Each is argument reading, a few look-ups under the table's lock and, for listen and the
+  // emits, scripts queued for the UI thread: nothing that waits, so they run at dispatch with no
+  // hop to the worker pool. Running in call order on one thread also means an emit sees every
+  // listen the page made before it.
+  return shell::listed_command_kind(context::kEventCommands, CommandKind::kSync, command);
 }
 
 void EventFacility::run_command(shell::Invocation invocation) {

@@ -14,10 +14,9 @@ web::Result<void, std::string> WindowFacility::initialize(shell::Application& ap
 }
 
 std::optional<shell::CommandKind> WindowFacility::command_kind(std::string_view command) const {
-  for (std::string_view known : context::kWindowCommands) {
-    if (command == known) return shell::CommandKind::kAsync;
-  }
-  return std::nullopt;
+  // set_focus looks the window up and asks for the raise, which the backend carries out on the UI
+  // thread later; the others answer an error text. Nothing waits: all run at dispatch.
+  return shell::listed_command_kind(context::kWindowCommands, shell::CommandKind::kSync, command);
 }
 
 void WindowFacility::run_command(shell::Invocation invocation) {

@@ -36,10 +36,9 @@ web::Result<void, std::string> OpenerFacility::attach(const context::PermissionT
 }
 
 std::optional<shell::CommandKind> OpenerFacility::command_kind(std::string_view command) const {
-  for (std::string_view known : kCommands) {
-    if (command == known) return shell::CommandKind::kAsync;
-  }
-  return std::nullopt;
+  // Handing an address to the desktop starts or asks another process and may take a while: the
+  // worker pool.
+  return shell::listed_command_kind(kCommands, shell::CommandKind::kAsync, command);
 }
 
 void OpenerFacility::run_command(shell::Invocation invocation) {

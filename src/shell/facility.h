@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,20 @@ class WebViewHandle;
 struct WindowEvent;
 enum class CloseVerdict;
 
-// Where a command runs: inside dispatch on the UI thread, or as a task on the application's
-// worker pool.
+// Where a command runs.
+// kSync: inside dispatch, on the UI thread, before dispatch returns. For commands whose work is
+// immediate and bounded and never waits: no network, socket accept, process or file, nothing
+// that can block the UI thread. Their answer takes the same path as any other, and reaches the
+// page after whatever the UI thread was already asked to do (an earlier answer, a script the
+// command itself evaluated).
+// kAsync: a task on the application's worker pool, for commands that may wait (the desktop's
+// default handler, for one); the answer comes back from the worker.
 enum class CommandKind { kSync, kAsync };
+
+// The kind of command when names lists it, otherwise nullopt: the one line a facility's
+// command_kind needs when all its commands run the same way.
+std::optional<CommandKind> listed_command_kind(std::span<const std::string_view> names,
+                                               CommandKind kind, std::string_view command);
 
 // One permitted call handed to the facility that owns the command.
 struct Invocation {

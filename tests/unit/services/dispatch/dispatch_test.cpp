@@ -69,11 +69,11 @@ shell::FacilityRegistry registry(bool with_oauth = true) {
       shell::bridge_names().channel_facility,
       std::map<std::string, CommandKind>{{"fetch", CommandKind::kSync}}));
   facilities.add(std::make_unique<RecordingFacility>(
-      "event", std::map<std::string, CommandKind>{{"listen", CommandKind::kAsync},
-                                                  {"unlisten", CommandKind::kAsync}}));
+      "event", std::map<std::string, CommandKind>{{"listen", CommandKind::kSync},
+                                                  {"unlisten", CommandKind::kSync}}));
   facilities.add(std::make_unique<RecordingFacility>(
-      "window", std::map<std::string, CommandKind>{{"set_focus", CommandKind::kAsync},
-                                                   {"minimize", CommandKind::kAsync}}));
+      "window", std::map<std::string, CommandKind>{{"set_focus", CommandKind::kSync},
+                                                   {"minimize", CommandKind::kSync}}));
   return facilities;
 }
 
@@ -118,12 +118,14 @@ struct DispatchCase {
 };
 
 const DispatchCase kCases[] = {
-    {"granted_async_from_www", "plugin:event|listen", "https://www.vellumcove.com/app", "main",
-     R"("event|listen")", false, 1},
+    {"granted_async_from_www", "plugin:opener|open_url", "https://www.vellumcove.com/app", "main",
+     R"("opener|open_url")", false, 1},
+    {"granted_sync_from_www", "plugin:event|listen", "https://www.vellumcove.com/app", "main",
+     R"("event|listen")", false, 0},
     {"granted_sync_from_apex", "plugin:oauth|cancel", "https://vellumcove.com/", "main",
      R"("oauth|cancel")", false, 0},
     {"granted_from_local_page", "plugin:window|set_focus", "ipc://localhost/x", "main",
-     R"("window|set_focus")", false, 1},
+     R"("window|set_focus")", false, 0},
     {"implemented_but_not_granted", "plugin:window|minimize", "https://www.vellumcove.com/app",
      "main", R"("Command plugin:window|minimize not allowed by ACL")", true, 0},
     {"other_window_label", "plugin:event|listen", "https://www.vellumcove.com/app", "second",

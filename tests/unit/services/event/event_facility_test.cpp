@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "services/bridge/page_scripts.h"
+#include "services/dispatch/dispatch.h"
 #include "services/event/window_facility.h"
 #include "src/shell/application.h"
 #include "tests/unit/services/bridge/js_engine.h"
+#include "tests/unit/services/dispatch/recording_pool.h"
 #include "tests/unit/src/shell/fake_backend.h"
 #include "tests/unit/table_cases.h"
 
@@ -486,6 +488,52 @@ TEST_F(EventFacilityTest, WindowLeavesTheApplicationWhenDestroyed) {
   EXPECT_EQ(got().size(), 1u);
   EXPECT_EQ(call(windows_, "set_focus", {{"label", "main"}}, 1),
             Answer::error("window not found"));
+}
+
+// Through dispatch, as a transport hands the page's calls over: every event and window command
+// the page is granted is answered before dispatch returns, and nothing goes to the worker pool.
+// A listen's entry reaches the page before its answer.
+TEST_F(EventFacilityTest, DispatchAnswersEventAndWindowCallsAtOnceWithoutThePool) {
+  const context::PermissionTable table = context::PermissionTable::resolve_default().value();
+  services::testing::RecordingPool pool;
+  const Dispatcher dispatcher(pool.settings(), table, app_->facilities());
+  std::vector<std::string> order;  // evaluated scripts and answers, as they happened
+  auto dispatch = [&](const std::string& identifier, web::Json body) {
+    std::optional<Answer> answer;
+    dispatcher.dispatch(
+        services::testing::app_page_call(identifier, std::move(body), "main",
+                                         view(0).document_serial()),
+        (*views_)[0], [&](Answer given) {
+          order.insert(order.end(), view(0).sources.begin(), view(0).sources.end());
+          view(0).sources.clear();
+          order.push_back("answer " + identifier);
+          answer = std::move(given);
+        });
+    EXPECT_TRUE(answer.has_value()) << identifier << " was not answered at dispatch";
+    EXPECT_EQ(pool.waiting(), 0u) << identifier << " went to the worker pool";
+    pool.run_all();
+    return answer.value_or(Answer::error("no answer"));
+  };
+
+  const web::Json handler = view(0).eval("handler('t')");
+  const Answer id = dispatch("plugin:event|listen",
+                             {{"event", "x"}, {"target", {{"kind", "Any"}}}, {"handler", handler}});
+  ASSERT_EQ(id.kind(), Answer::Kind::kJson);
+  events_->broadcast("x", 1);
+  EXPECT_EQ(got(), web::Json::parse(R"([["t", "x", 1, )" + id.json_text() + "]]"));
+  EXPECT_EQ(dispatch("plugin:event|unlisten", {{"event", "x"}, {"eventId", web::Json::parse(
+                                                                              id.json_text())}}),
+            Answer::null());
+  EXPECT_EQ(dispatch("plugin:window|set_focus", web::Json::object()), Answer::null());
+  EXPECT_EQ(view(0).focus_requests, 1);
+  // Argument errors keep their texts.
+  EXPECT_EQ(dispatch("plugin:event|unlisten", {{"event", "x"}}),
+            Answer::error("invalid args `eventId` for command `unlisten`: command unlisten "
+                          "missing required key eventId"));
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "event-listen.js", "answer plugin:event|listen", "event-delivery.js",
+                       "answer plugin:event|unlisten",
+                       "answer plugin:window|set_focus", "answer plugin:event|unlisten"}));
 }
 
 }  // namespace

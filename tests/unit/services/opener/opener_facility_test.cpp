@@ -1,11 +1,13 @@
 // The opener facility against the compiled-in permission table (default product domain), with
 // OS services that record what they were asked to open instead of asking the desktop.
 #include "services/opener/opener_facility.h"
+#include "tests/unit/services/dispatch/recording_pool.h"
 #include "tests/unit/table_cases.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +151,28 @@ TEST(OpenerFacilityTest, ItsPageScriptNamesTheBridgeAndTheCommand) {
   EXPECT_EQ(scripts[0].find("{{"), std::string::npos);
   EXPECT_NE(scripts[0].find("window[\"__COVE_INTERNALS__\"]"), std::string::npos);
   EXPECT_NE(scripts[0].find("\"plugin:opener|open_url\""), std::string::npos);
+}
+
+// Through dispatch: opening waits on the desktop, so the call goes to the worker pool and nothing
+// is opened or answered until a worker runs it.
+TEST(OpenerFacilityTest, DispatchHandsOpenUrlToTheWorkerPool) {
+  RecordingOsServices os;
+  shell::FacilityRegistry facilities;
+  auto owned = std::make_unique<OpenerFacility>();
+  ASSERT_TRUE(owned->attach(table(), os));
+  facilities.add(std::move(owned));
+  services::testing::RecordingPool pool;
+  const Dispatcher dispatcher(pool.settings(), table(), facilities);
+  std::optional<shell::Answer> answer;
+  dispatcher.dispatch(services::testing::app_page_call("plugin:opener|open_url",
+                                                       {{"url", "https://x.test/"}}),
+                      nullptr, [&](shell::Answer given) { answer = std::move(given); });
+  EXPECT_EQ(pool.waiting(), 1u);
+  EXPECT_FALSE(answer.has_value());
+  EXPECT_EQ(os.opened, std::vector<std::string>{});
+  pool.run_all();
+  EXPECT_EQ(answer, shell::Answer::null());
+  EXPECT_EQ(os.opened, std::vector<std::string>{"https://x.test/"});
 }
 
 }  // namespace
