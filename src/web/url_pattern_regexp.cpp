@@ -674,8 +674,9 @@ Result<std::shared_ptr<const CompiledRegexp>, UrlPatternError> compile_regexp(
     return pattern_error("invalid regular expression /" + std::string(javascript_pattern) +
                          "/: " + std::string(reinterpret_cast<const char*>(text)));
   }
-  // OPTIMIZATION: JIT-compile once when available; matching falls back to the interpreter if not.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  // No JIT compilation: the patterns are few and the subjects are single URL components, which
+  // the interpreter matches in microseconds, while the JIT compiler would be the largest part of
+  // PCRE2's code made resident, in every process that compiles a pattern (about 0.4 MiB).
   return std::shared_ptr<const CompiledRegexp>(std::make_shared<CompiledRegexp>(code));
 }
 

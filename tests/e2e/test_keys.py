@@ -151,6 +151,19 @@ def test_find_bar_finds_text_and_escape_gives_the_keys_back_to_the_page(shell, s
                          after=closed)["body"]
     assert seen["loads"] == 1
 
+    # The bar is made on its first opening; opening it again brings back the same bar, its field
+    # holding the last search, selected, so typing replaces it.
+    before = capture(desktop, window)
+    reopened = time.monotonic()
+    desktop.key(window, "ctrl+f")
+    wait_bar_shown(desktop, window, before)
+    desktop.xdotool("type", "--window", window.id, "--delay", "30", "scenario")
+    site.wait_one(lambda r: kind("keys-selection")(r) and
+                  r["body"]["text"].lower() == "scenario", after=reopened)
+    typed = [r["body"]["key"] for r in site.received
+             if kind("keys-keydown")(r) and r["time"] > reopened]
+    assert not set("scenario") & set(typed)
+
 
 def test_ctrl_p_opens_the_print_dialog(shell, site, desktop):
     program, window, _ = start(shell, site, desktop, "plain")

@@ -34,7 +34,9 @@ FindBar::FindBar(WebKitWebView* view)
     : view_(view), find_(webkit_web_view_get_find_controller(view)) {
   overlay_ = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
+}
 
+void FindBar::build() {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_style_context_add_class(gtk_widget_get_style_context(box), "background");
   gtk_style_context_add_class(gtk_widget_get_style_context(box), "frame");
@@ -57,8 +59,6 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_widget_set_halign(revealer_, GTK_ALIGN_END);
   gtk_widget_set_valign(revealer_, GTK_ALIGN_START);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), revealer_);
-  // The bar takes no room of its own and no clicks while hidden.
-  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, TRUE);
 
   changed_ = SignalConnection(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
   activate_ = SignalConnection(entry_, "activate", G_CALLBACK(on_next), this);
@@ -74,6 +74,9 @@ FindBar::FindBar(WebKitWebView* view)
 }
 
 void FindBar::open() {
+  // Built on first use: most sessions never search, and the bar's widgets (the search field, its
+  // icons and their theme lookups) would otherwise cost memory from the first frame.
+  if (!revealer_) build();
   gtk_widget_show_all(revealer_);
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, FALSE);
@@ -81,6 +84,7 @@ void FindBar::open() {
 }
 
 void FindBar::close() {
+  if (!revealer_) return;  // never opened
   webkit_find_controller_search_finish(find_);
   gtk_label_set_text(GTK_LABEL(status_), "");
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);

@@ -13,8 +13,8 @@ namespace vc::shell::gtk {
 
 class FindBar {
  public:
-  // Puts view into an overlay that also holds the (hidden) bar; content() is what goes into the
-  // window's layout in the view's place. view must outlive the bar.
+  // Puts view into an overlay that holds the bar once it is first opened; content() is what goes
+  // into the window's layout in the view's place. view must outlive the bar.
   explicit FindBar(WebKitWebView* view);
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
@@ -34,12 +34,15 @@ class FindBar {
   void found(bool found);
 
  private:
+  // Makes the bar's widgets and puts them, hidden, over the view; once, on the first open().
+  void build();
+
   WebKitWebView* view_;          // (transfer none): owned by the host
   WebKitFindController* find_;   // (transfer none): owned by the view
   GtkWidget* overlay_;           // (transfer none): owned by the window once added
-  GtkWidget* revealer_;          // (transfer none): owned by the overlay
-  GtkWidget* entry_;             // (transfer none): owned by the bar's box
-  GtkWidget* status_;            // (transfer none)
+  GtkWidget* revealer_ = nullptr;  // (transfer none): owned by the overlay; null until built
+  GtkWidget* entry_ = nullptr;     // (transfer none): owned by the bar's box
+  GtkWidget* status_ = nullptr;    // (transfer none)
   SignalConnection changed_;
   SignalConnection activate_;
   SignalConnection next_match_;

@@ -10,12 +10,12 @@
 #include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/embedded_folder_scripts.h"
 #include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/shell_script_world.h"
 
 namespace vc::shell::gtk {
 namespace {
 
-// The script world of folder_input_clicks.js and the name of its message handler there.
-constexpr char kWorld[] = "vellumcove-folder-picking";
+// The name of the message handler of folder_input_clicks.js in the shell's script world.
 constexpr char kHandler[] = "vellumcoveFolderInput";
 // Per view: whether the file input activated last picks a folder.
 constexpr char kPicksFolder[] = "vc-folder-input";
@@ -109,11 +109,12 @@ void attach_folder_picking(WebKitWebView* view, std::weak_ptr<DocumentPortal> po
   // Connected before the name is registered; gone with the view.
   g_autofree char* signal = g_strdup_printf("script-message-received::%s", kHandler);
   g_signal_connect_object(content, signal, G_CALLBACK(on_folder_input), view, GConnectFlags{});
-  webkit_user_content_manager_register_script_message_handler_in_world(content, kHandler, kWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, kHandler,
+                                                                       kShellScriptWorld);
   // (transfer full); the manager keeps its own reference.
   g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
       std::string(kFolderInputClicksJs).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellScriptWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   // The portal goes with the handler, when the view goes.
   g_signal_connect_data(

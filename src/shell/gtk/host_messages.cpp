@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "src/shell/gtk/embedded_host_message_scripts.h"
+#include "src/shell/gtk/shell_script_world.h"
 #include "src/shell/gtk/ui_thread.h"
 #include "src/shell/page_script_template.h"
 
@@ -11,7 +12,7 @@ namespace vc::shell::gtk {
 namespace {
 
 // Names private to this backend.
-constexpr const char* kRelayWorld = "vellumcove-relay";
+constexpr const char* kRelayWorld = kShellScriptWorld;
 constexpr const char* kHandlerName = "vellumcoveRelay";
 constexpr std::string_view kHostMessageEvent = "vellumcove-host-message";
 constexpr std::string_view kHostReplyEvent = "vellumcove-host-reply";

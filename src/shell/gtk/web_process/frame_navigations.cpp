@@ -3,6 +3,7 @@
 #include <list>
 #include <string>
 
+#include "src/shell/gtk/shell_script_world.h"
 #include "src/shell/gtk/web_process/embedded_web_process_scripts.h"
 #include "src/shell/gtk/web_process/navigation_gate_protocol.h"
 
@@ -84,8 +85,8 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer watch) n
 void answer_frame_questions(WebKitWebExtension* extension) {
   // Lives as long as the web process: extensions are never unloaded.
   auto* watch = new Watch;
-  // A world of our own, so the page can neither see nor change the script's state.
-  watch->world = webkit_script_world_new_with_name("vellumcove-navigation");
+  // The shell's own world, so the page can neither see nor change the script's state.
+  watch->world = webkit_script_world_new_with_name(kShellScriptWorld);
   g_signal_connect(watch->world, "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    watch);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), watch);
