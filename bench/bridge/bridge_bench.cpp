@@ -19,7 +19,9 @@
 // - adds the floors to that window's engine objects, as bare WebKitGTK code: a handler of the
 //   custom scheme "floor" that answers at once (registered secure and CORS-enabled like "ipc", so
 //   the https page may fetch it), and a page-world script-message handler that answers with one
-//   webkit_web_view_evaluate_javascript call;
+//   webkit_web_view_evaluate_javascript call; and the relay floor: a script in an isolated world
+//   of its own that posts the page's message with the document's address to a handler that
+//   replies at once (the least a bridge that knows its true sender pays);
 // - keeps the window-event callback that the layer composed for the main window, so that it can
 //   raise resize events through the shell's event facility as the window would, and raises a burst
 //   of them (or of bare script evaluations, the floor) when the page asks through the
@@ -94,6 +96,23 @@ constexpr std::string_view kFloorScheme = "floor";
 #define VC_FLOOR_HANDLER "benchFloor"
 #define VC_REPORT_HANDLER "benchReport"
 #define VC_SINK_HANDLER "benchSink"
+// The relay floor: a script in a world of its own, as the bridge's relay, posting the page's
+// message with the document's address to a handler that replies at once with what it got.
+#define VC_RELAY_FLOOR_HANDLER "benchRelayFloor"
+#define VC_RELAY_FLOOR_WORLD "bench-relay-floor"
+#define VC_RELAY_FLOOR_CALL "bench-relay-floor-call"
+#define VC_RELAY_FLOOR_REPLY "bench-relay-floor-reply"
+constexpr const char* kRelayFloorScript =
+    "(function () {"
+    "  const handler = window.webkit.messageHandlers." VC_RELAY_FLOOR_HANDLER ";"
+    "  function deliver(reply) {"
+    "    document.dispatchEvent(new CustomEvent('" VC_RELAY_FLOOR_REPLY "', { detail: reply }));"
+    "  }"
+    "  document.addEventListener('" VC_RELAY_FLOOR_CALL "', function (event) {"
+    "    event.stopImmediatePropagation();"
+    "    handler.postMessage(location.href + '\\n' + event.detail).then(deliver, function () {});"
+    "  }, true);"
+    "})();";
 constexpr const char* kFloorAnswerFunction = "__benchFloorAnswer";
 constexpr const char* kEventFloorFunction = "__benchEventFloor";
 // What the page's relay stage posts through `ipc`: the bench keeps it from the bridge.
@@ -223,6 +242,8 @@ std::string page_html(const BenchRun& run, Page page) {
                           {"event_floor_function", kEventFloorFunction},
                           {"sink_handler", VC_SINK_HANDLER},
                           {"relay_stage_text", std::string(kRelayStageText)},
+                          {"relay_floor_call", VC_RELAY_FLOOR_CALL},
+                          {"relay_floor_reply", VC_RELAY_FLOOR_REPLY},
                       });
   if (!script) shell::fatal(services::bridge::template_error_text(script.error()));
   // Blocks fetches to every custom scheme, "ipc" among them, and nothing else the page does.
@@ -299,6 +320,8 @@ class BenchDriver {
   bool finished_ = false;
   SignalConnection floor_message_;
   SignalConnection report_;
+  SignalConnection relay_floor_message_;
+  GObjectRef<WebKitUserScript> relay_floor_script_;
   SourceId timeout_;
   SourceId close_;
   Burst burst_;
@@ -309,6 +332,13 @@ void on_floor_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                       gpointer driver) noexcept {
   // (transfer none), owned by the result.
   static_cast<BenchDriver*>(driver)->floor_message(webkit_javascript_result_get_js_value(result));
+}
+
+// The relay floor's handler: replies at once with the message itself.
+gboolean on_relay_floor_message(WebKitUserContentManager*, JSCValue* value,
+                                WebKitScriptMessageReply* reply, gpointer) noexcept {
+  webkit_script_message_reply_return_value(reply, value);
+  return TRUE;
 }
 
 void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -354,6 +384,15 @@ BenchDriver::BenchDriver(WebKitWebView* view, BenchRun& run)
   webkit_user_content_manager_register_script_message_handler(content_.get(), VC_REPORT_HANDLER);
   // Takes messages and does nothing with them: the page's cost of posting one.
   webkit_user_content_manager_register_script_message_handler(content_.get(), VC_SINK_HANDLER);
+  relay_floor_message_ = SignalConnection(
+      content_.get(), "script-message-with-reply-received::" VC_RELAY_FLOOR_HANDLER,
+      G_CALLBACK(on_relay_floor_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_.get(), VC_RELAY_FLOOR_HANDLER, VC_RELAY_FLOOR_WORLD);
+  relay_floor_script_ = GObjectRef<WebKitUserScript>::adopt(webkit_user_script_new_for_world(
+      kRelayFloorScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, VC_RELAY_FLOOR_WORLD, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content_.get(), relay_floor_script_.get());
   load(kPages[next_page_++]);
 }
 
@@ -363,6 +402,10 @@ BenchDriver::~BenchDriver() {
   webkit_user_content_manager_unregister_script_message_handler(content_.get(), VC_FLOOR_HANDLER);
   webkit_user_content_manager_unregister_script_message_handler(content_.get(), VC_REPORT_HANDLER);
   webkit_user_content_manager_unregister_script_message_handler(content_.get(), VC_SINK_HANDLER);
+  relay_floor_message_.disconnect();
+  webkit_user_content_manager_unregister_script_message_handler_in_world(
+      content_.get(), VC_RELAY_FLOOR_HANDLER, VC_RELAY_FLOOR_WORLD);
+  webkit_user_content_manager_remove_script(content_.get(), relay_floor_script_.get());
 }
 
 void BenchDriver::load(Page page) {
@@ -370,7 +413,9 @@ void BenchDriver::load(Page page) {
   run_.answer_clock.reset();
   // Each page times four figures (two kinds of call, two modes) of `calls` calls per round, and
   // the first page two figures of `events` events per round, after one unmeasured burst of each.
-  const double timed_calls = 4.0 * run_.options.calls * run_.options.rounds +
+  // (the message page times a third kind of call, the relay floor.)
+  const double timed_calls = (page == Page::kMessageTransport ? 6.0 : 4.0) * run_.options.calls *
+                                 run_.options.rounds +
                              (page == Page::kRequestTransport
                                   ? 2.0 * run_.options.events * (run_.options.rounds + 1)
                                   : 0.0);
@@ -496,6 +541,10 @@ void BenchDriver::close_window() {
 #undef VC_FLOOR_HANDLER
 #undef VC_REPORT_HANDLER
 #undef VC_SINK_HANDLER
+#undef VC_RELAY_FLOOR_HANDLER
+#undef VC_RELAY_FLOOR_WORLD
+#undef VC_RELAY_FLOOR_CALL
+#undef VC_RELAY_FLOOR_REPLY
 
 // The web view of the window that the GTK backend has just created: the only top-level window
 // whose child is a web view.
@@ -699,6 +748,21 @@ bool print_figures(const BenchRun& run) {
                   mode == "sequential" ? "sequential" : concurrent.c_str(),
                   rate_text(bridge).c_str(), rate_text(floor_rates).c_str(),
                   floor_median > 0 ? median(bridge) / floor_median : 0.0);
+    }
+  }
+  // The least any bridge with a true sender pays here: the same trip through an isolated world.
+  for (const PageReport& report : run.reports) {
+    if (report.page != Page::kMessageTransport) continue;
+    std::printf("\nagainst the relay floor (a page-world event to an isolated world, a message with\n"
+                "the document's address, the engine's reply, an event back):\n");
+    for (std::string_view mode : {"sequential", "concurrent"}) {
+      auto bridge = rates(report.results, "bridge", mode);
+      auto relay_rates = rates(report.results, "floor-relay", mode);
+      const double relay_median = median(relay_rates);
+      std::printf("%-9s %-13s %-24s %-24s %.2f\n", "message",
+                  mode == "sequential" ? "sequential" : concurrent.c_str(),
+                  rate_text(bridge).c_str(), rate_text(relay_rates).c_str(),
+                  relay_median > 0 ? median(bridge) / relay_median : 0.0);
     }
   }
   std::printf("\nfloors (same web view, same run):\n"

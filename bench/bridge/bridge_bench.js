@@ -107,6 +107,28 @@
     });
   }
 
+  // The relay floor: the page-world event to a script in an isolated world, which posts it with
+  // the document's address; the native handler replies at once with what it got, and the script
+  // sends the reply back in another event. The bridge's message transport makes the same trip.
+  const pendingRelayFloorCalls = new Map();
+  let lastRelayFloorId = 0;
+  document.addEventListener("{{relay_floor_reply}}", (event) => {
+    const id = Number(String(event.detail).split("\n").pop());
+    const resolve = pendingRelayFloorCalls.get(id);
+    pendingRelayFloorCalls.delete(id);
+    noteFloorAnswer(resolve !== undefined);
+    if (resolve) resolve();
+  }, true);
+
+  function floorRelayCall() {
+    return new Promise((resolve) => {
+      lastRelayFloorId += 1;
+      pendingRelayFloorCalls.set(lastRelayFloorId, resolve);
+      document.dispatchEvent(new CustomEvent("{{relay_floor_call}}",
+                                             { detail: String(lastRelayFloorId) }));
+    });
+  }
+
   // Milliseconds for count calls, each started when the one before has been answered.
   async function sequential(call, count) {
     const start = performance.now();
@@ -148,8 +170,10 @@
     bridge: timedSend("bridge", bridgeCall),
     "floor-scheme": timedSend("floor-scheme", floorSchemeCall),
     "floor-message": timedSend("floor-message", floorMessageCall),
+    "floor-relay": timedSend("floor-relay", floorRelayCall),
   };
-  const kindsOfPage = page === "request" ? ["bridge", "floor-scheme"] : ["bridge", "floor-message"];
+  const kindsOfPage = page === "request" ? ["bridge", "floor-scheme"]
+                                         : ["bridge", "floor-message", "floor-relay"];
   const modes = {
     sequential: (call) => sequential(call, calls),
     concurrent: (call) => concurrent(call, calls, inFlight),
