@@ -80,9 +80,6 @@ void FindBar::open() {
   gtk_widget_show_all(revealer_);
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, FALSE);
-  // Keys typed at once go to the field: GTK drops key events to a widget not yet realized, which
-  // a field shown in this turn is until the next frame.
-  gtk_widget_realize(entry_);
   gtk_widget_grab_focus(entry_);  // selects the field's text
 }
 
