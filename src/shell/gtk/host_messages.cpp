@@ -51,21 +51,14 @@ class PendingReply {
 };
 
 // The reply function handed on with a message: from any thread, onto the UI thread. The engine
-// objects are touched on the UI thread only, the last reference included.
+// objects are touched on the UI thread only: the last reference, wherever it is dropped, deletes
+// the pending reply there too.
 HostReply reply_function(WebKitScriptMessageReply* reply, JSCContext* context) {
-  struct Owner {
-    std::unique_ptr<PendingReply> pending;
-    ~Owner() {
-      if (!pending) return;
-      run_on_ui([pending = std::shared_ptr<PendingReply>(std::move(pending))] {});
-    }
-  };
-  auto owner = std::make_shared<Owner>();
-  owner->pending = std::make_unique<PendingReply>(reply, context);
-  return [owner](std::string text) {
-    if (!owner->pending) return;
-    run_on_ui([pending = std::shared_ptr<PendingReply>(std::move(owner->pending)),
-               text = std::move(text)] { pending->send(text); });
+  std::shared_ptr<PendingReply> pending(new PendingReply(reply, context), [](PendingReply* gone) {
+    run_on_ui([gone] { delete gone; });
+  });
+  return [pending = std::move(pending)](std::string text) {
+    run_on_ui([pending, text = std::move(text)] { pending->send(text); });
   };
 }
 

@@ -118,9 +118,7 @@ struct LoopbackConnection::Impl {
 };
 
 struct LoopbackServer::Impl {
-  Descriptor ipv4;
-  Descriptor ipv6;  // not valid when the system has no IPv6 loopback
-  uint16_t port = 0;
+  LoopbackPair<Descriptor> listening;
   std::shared_ptr<const LoopbackWakeup> wakeup;
 };
 
@@ -240,12 +238,7 @@ Result<LoopbackServer, OsError> LoopbackServer::bind(
       },
       [](const Descriptor& socket) { return local_port(socket.get()); }, no_ipv6_loopback);
   if (!pair) return fail(std::move(pair).error());
-  auto impl = std::make_unique<Impl>();
-  impl->wakeup = std::move(wakeup);
-  impl->port = pair->port;
-  impl->ipv4 = std::move(pair->ipv4);
-  if (pair->ipv6) impl->ipv6 = std::move(*pair->ipv6);
-  return LoopbackServer(std::move(impl));
+  return LoopbackServer(std::make_unique<Impl>(Impl{std::move(pair).value(), std::move(wakeup)}));
 }
 
 LoopbackServer::LoopbackServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -253,11 +246,11 @@ LoopbackServer::LoopbackServer(LoopbackServer&&) noexcept = default;
 LoopbackServer& LoopbackServer::operator=(LoopbackServer&&) noexcept = default;
 LoopbackServer::~LoopbackServer() = default;
 
-uint16_t LoopbackServer::port() const { return impl_->port; }
+uint16_t LoopbackServer::port() const { return impl_->listening.port; }
 
 void LoopbackServer::close() {
-  impl_->ipv4.reset();
-  impl_->ipv6.reset();
+  impl_->listening.ipv4.reset();
+  impl_->listening.ipv6.reset();
 }
 
 Result<std::optional<LoopbackConnection>, OsError> LoopbackServer::accept(
@@ -267,8 +260,8 @@ Result<std::optional<LoopbackConnection>, OsError> LoopbackServer::accept(
   for (;;) {
     if (impl_->wakeup->signalled()) return Accepted();
     std::vector<pollfd> ready = {{impl_->wakeup->impl().event.get(), POLLIN, 0},
-                                 {impl_->ipv4.get(), POLLIN, 0}};
-    if (impl_->ipv6.valid()) ready.push_back({impl_->ipv6.get(), POLLIN, 0});
+                                 {impl_->listening.ipv4.get(), POLLIN, 0}};
+    if (impl_->listening.ipv6) ready.push_back({impl_->listening.ipv6->get(), POLLIN, 0});
     const int polled = ::poll(ready.data(), ready.size(),
                               poll_timeout(deadline - std::chrono::steady_clock::now()));
     if (polled < 0 && errno == EINTR) continue;

@@ -163,9 +163,7 @@ struct LoopbackConnection::Impl {
 };
 
 struct LoopbackServer::Impl {
-  Socket ipv4;
-  Socket ipv6;  // not valid when the system has no IPv6 loopback
-  uint16_t port = 0;
+  LoopbackPair<Socket> listening;
   std::shared_ptr<const LoopbackWakeup> wakeup;
 };
 
@@ -304,12 +302,7 @@ Result<LoopbackServer, OsError> LoopbackServer::bind(
       },
       [](const Socket& socket) { return local_port(socket.get()); }, no_ipv6_loopback);
   if (!pair) return fail(std::move(pair).error());
-  auto impl = std::make_unique<Impl>();
-  impl->wakeup = std::move(wakeup);
-  impl->port = pair->port;
-  impl->ipv4 = std::move(pair->ipv4);
-  if (pair->ipv6) impl->ipv6 = std::move(*pair->ipv6);
-  return LoopbackServer(std::move(impl));
+  return LoopbackServer(std::make_unique<Impl>(Impl{std::move(pair).value(), std::move(wakeup)}));
 }
 
 LoopbackServer::LoopbackServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -317,11 +310,11 @@ LoopbackServer::LoopbackServer(LoopbackServer&&) noexcept = default;
 LoopbackServer& LoopbackServer::operator=(LoopbackServer&&) noexcept = default;
 LoopbackServer::~LoopbackServer() = default;
 
-uint16_t LoopbackServer::port() const { return impl_->port; }
+uint16_t LoopbackServer::port() const { return impl_->listening.port; }
 
 void LoopbackServer::close() {
-  impl_->ipv4.reset();
-  impl_->ipv6.reset();
+  impl_->listening.ipv4.reset();
+  impl_->listening.ipv6.reset();
 }
 
 Result<std::optional<LoopbackConnection>, OsError> LoopbackServer::accept(
@@ -331,9 +324,9 @@ Result<std::optional<LoopbackConnection>, OsError> LoopbackServer::accept(
   for (;;) {
     if (impl_->wakeup->signalled()) return Accepted();
     std::vector<WSAPOLLFD> ready = {{impl_->wakeup->impl().datagram.get(), POLLRDNORM, 0}};
-    for (const Socket* listening : {&impl_->ipv4, &impl_->ipv6}) {
-      if (listening->valid()) ready.push_back({listening->get(), POLLRDNORM, 0});
-    }
+    const auto& listening = impl_->listening;
+    if (listening.ipv4.valid()) ready.push_back({listening.ipv4.get(), POLLRDNORM, 0});
+    if (listening.ipv6) ready.push_back({listening.ipv6->get(), POLLRDNORM, 0});
     const int polled = ::WSAPoll(ready.data(), static_cast<ULONG>(ready.size()),
                                  poll_timeout(deadline - std::chrono::steady_clock::now()));
     if (polled == SOCKET_ERROR) return fail(last_socket_error());

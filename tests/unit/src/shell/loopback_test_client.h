@@ -1,7 +1,7 @@
 // The tests' own side of loopback connections: a client socket such as a browser or a hostile
 // local process would open, a listening socket such as another program would hold, and the
-// system's texts for the socket errors the tests expect. Each platform implements it in its own
-// folder (posix/, win32/), so the tests of the loopback sockets and the OAuth listener read the
+// system's texts for the socket errors the tests expect. Each platform implements its socket calls
+// in its own folder (posix/, win32/); loopback_test_client.cpp holds the rest, so the tests of the loopback sockets and the OAuth listener read the
 // same on every platform.
 #pragma once
 
@@ -51,6 +51,12 @@ class LoopbackTestSocket {
   void close();
 
  private:
+  // No socket (-1 on Linux, INVALID_SOCKET on Windows: the same bits).
+  static constexpr intptr_t kNone = -1;
+  enum class Role { kConnect, kBeginConnect, kListen, kListenReusing };
+  // A socket of host's family in role on host and port; kNone on failure. Per platform.
+  static intptr_t open_socket(std::string_view host, uint16_t port, Role role);
+
   explicit LoopbackTestSocket(intptr_t handle) : handle_(handle) {}
   intptr_t handle_;
   bool timed_out_ = false;

@@ -14,18 +14,14 @@
 #include <utility>
 
 namespace vc::test {
-namespace {
 
-enum class Role { kConnect, kBeginConnect, kListen, kListenReusing };
-
-// A socket of host's family in role on host and port; -1 on failure.
-int open_socket(std::string_view host, uint16_t port, Role role) {
+intptr_t LoopbackTestSocket::open_socket(std::string_view host, uint16_t port, Role role) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   if (::getaddrinfo(std::string(host).c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
-    return -1;
+    return kNone;
   }
   const int flags = SOCK_CLOEXEC | (role == Role::kBeginConnect ? SOCK_NONBLOCK : 0);
   int fd = ::socket(found->ai_family, SOCK_STREAM | flags, 0);
@@ -44,33 +40,6 @@ int open_socket(std::string_view host, uint16_t port, Role role) {
   if (!ok && fd >= 0) ::close(std::exchange(fd, -1));
   return fd;
 }
-
-}  // namespace
-
-LoopbackTestSocket LoopbackTestSocket::connect(std::string_view host, uint16_t port) {
-  return LoopbackTestSocket(open_socket(host, port, Role::kConnect));
-}
-LoopbackTestSocket LoopbackTestSocket::begin_connect(std::string_view host, uint16_t port) {
-  return LoopbackTestSocket(open_socket(host, port, Role::kBeginConnect));
-}
-LoopbackTestSocket LoopbackTestSocket::listen(std::string_view host, uint16_t port,
-                                              bool reuse_address) {
-  return LoopbackTestSocket(
-      open_socket(host, port, reuse_address ? Role::kListenReusing : Role::kListen));
-}
-
-LoopbackTestSocket::LoopbackTestSocket(LoopbackTestSocket&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-LoopbackTestSocket& LoopbackTestSocket::operator=(LoopbackTestSocket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-LoopbackTestSocket::~LoopbackTestSocket() { close(); }
-
-bool LoopbackTestSocket::valid() const { return handle_ >= 0; }
 
 bool LoopbackTestSocket::settled() const {
   pollfd ready{static_cast<int>(handle_), POLLOUT, 0};
@@ -118,7 +87,7 @@ void LoopbackTestSocket::reset() {
 }
 
 void LoopbackTestSocket::close() {
-  if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+  if (handle_ != kNone) ::close(static_cast<int>(std::exchange(handle_, kNone)));
 }
 
 std::string address_in_use_text() { return "Address already in use (os error 98)"; }

@@ -13,14 +13,12 @@
 namespace vc::test {
 namespace {
 
-constexpr intptr_t kNone = static_cast<intptr_t>(INVALID_SOCKET);
-
 SOCKET socket_of(intptr_t handle) { return static_cast<SOCKET>(handle); }
 
-enum class Role { kConnect, kBeginConnect, kListen, kListenReusing };
+}  // namespace
 
-// A socket of host's family in role on host and port; kNone on failure.
-intptr_t open_socket(std::string_view host, uint16_t port, Role role) {
+intptr_t LoopbackTestSocket::open_socket(std::string_view host, uint16_t port, Role role) {
+  static_assert(kNone == static_cast<intptr_t>(INVALID_SOCKET));
   static const bool started = [] {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -56,33 +54,6 @@ intptr_t open_socket(std::string_view host, uint16_t port, Role role) {
   if (!ok && socket != INVALID_SOCKET) ::closesocket(std::exchange(socket, INVALID_SOCKET));
   return static_cast<intptr_t>(socket);
 }
-
-}  // namespace
-
-LoopbackTestSocket LoopbackTestSocket::connect(std::string_view host, uint16_t port) {
-  return LoopbackTestSocket(open_socket(host, port, Role::kConnect));
-}
-LoopbackTestSocket LoopbackTestSocket::begin_connect(std::string_view host, uint16_t port) {
-  return LoopbackTestSocket(open_socket(host, port, Role::kBeginConnect));
-}
-LoopbackTestSocket LoopbackTestSocket::listen(std::string_view host, uint16_t port,
-                                              bool reuse_address) {
-  return LoopbackTestSocket(
-      open_socket(host, port, reuse_address ? Role::kListenReusing : Role::kListen));
-}
-
-LoopbackTestSocket::LoopbackTestSocket(LoopbackTestSocket&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)) {}
-LoopbackTestSocket& LoopbackTestSocket::operator=(LoopbackTestSocket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNone);
-  }
-  return *this;
-}
-LoopbackTestSocket::~LoopbackTestSocket() { close(); }
-
-bool LoopbackTestSocket::valid() const { return handle_ != kNone; }
 
 bool LoopbackTestSocket::settled() const {
   // Writable once connected, in the error set once refused; a zero wait looks without waiting.
