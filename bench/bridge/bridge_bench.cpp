@@ -8,7 +8,8 @@
 // are worthless then.
 //
 //   xvfb-run -a build/bin/bridge_bench [--calls N] [--rounds N] [--in-flight N] [--events N]
-//                                      [--script-answers]
+//                                      [--script-answers] [--transport request|message]
+//                                      [--only bridge|floor-scheme|floor-message|floor-relay]
 //
 // The program is the shell itself: vc::app::run_shell with its facilities, invoke key, bridge,
 // dispatch and main window (label "main", marker script, policies), on a backend that wraps the
@@ -54,6 +55,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -61,9 +63,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +130,13 @@ constexpr int kBurstBatches = 4;
 constexpr guint kPageStartSeconds = 60;
 constexpr double kSecondsPerCall = 0.010;
 
+// The two pages, in the order they run.
+enum class Page { kRequestTransport, kMessageTransport };
+
+std::string_view page_name(Page page) {
+  return page == Page::kRequestTransport ? "request" : "message";
+}
+
 struct Options {
   int calls = 2000;
   int rounds = 3;
@@ -132,6 +144,11 @@ struct Options {
   int events = 2000;
   // Answer host messages with evaluated scripts instead of message replies.
   bool script_answers = false;
+  // --transport request|message runs that page alone (for a profile of one transport).
+  std::vector<Page> pages = {Page::kRequestTransport, Page::kMessageTransport};
+  // --only KIND times that kind of call alone ("bridge", "floor-scheme", "floor-message",
+  // "floor-relay"), so a profile of the run shows that kind alone.
+  std::string only_kind;
 };
 
 std::optional<int> positive_number(std::string_view text) {
@@ -149,6 +166,19 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.script_answers = true;
       continue;
     }
+    if (flag == "--only" && i + 1 < argc) {
+      options.only_kind = argv[++i];
+      if (options.only_kind != "bridge" && !options.only_kind.starts_with("floor-")) {
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (flag == "--transport" && i + 1 < argc) {
+      const std::string_view name = argv[++i];
+      if (name != "request" && name != "message") return std::nullopt;
+      options.pages = {name == "request" ? Page::kRequestTransport : Page::kMessageTransport};
+      continue;
+    }
     int* target = flag == "--calls"       ? &options.calls
                   : flag == "--rounds"    ? &options.rounds
                   : flag == "--in-flight" ? &options.in_flight
@@ -162,13 +192,6 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return options;
 }
 
-// The two pages, in the order they run.
-enum class Page { kRequestTransport, kMessageTransport };
-constexpr Page kPages[] = {Page::kRequestTransport, Page::kMessageTransport};
-
-std::string_view page_name(Page page) {
-  return page == Page::kRequestTransport ? "request" : "message";
-}
 
 // What reached the bridge while one page ran, and the time its handlers took on the UI thread:
 // from the engine's request or message until the handler returns, dispatch and any command run
@@ -200,11 +223,108 @@ struct AnswerClock {
   }
 };
 
+// Processor time (user and system) of the bench's process tree, by the kind of process and thread:
+// this process (the UI process) and the engine's web processes, each split into the main thread
+// and the rest (the engine's IPC threads, the JIT, the collector), the network process, and the
+// rest (the sandbox's helpers, the bus proxy).
+enum class Share { kUiMain, kUiOther, kWebMain, kWebOther, kNetwork, kOther, kCount };
+constexpr const char* kShareNames[] = {"UI main thread", "UI other threads", "web main thread",
+                                       "web other threads", "network process", "other"};
+
+struct ProcessorTime {
+  std::array<double, static_cast<size_t>(Share::kCount)> milliseconds{};
+
+  double& operator[](Share share) { return milliseconds[static_cast<size_t>(share)]; }
+  ProcessorTime& operator+=(const ProcessorTime& more) {
+    for (size_t i = 0; i < milliseconds.size(); ++i) milliseconds[i] += more.milliseconds[i];
+    return *this;
+  }
+  ProcessorTime operator-(const ProcessorTime& earlier) const {
+    ProcessorTime difference = *this;
+    for (size_t i = 0; i < milliseconds.size(); ++i) {
+      difference.milliseconds[i] -= earlier.milliseconds[i];
+    }
+    return difference;
+  }
+};
+
+// One /proc stat file: "pid (name) state ppid ... utime stime ...", the name may hold spaces and
+// parentheses.
+struct StatLine {
+  pid_t parent = 0;
+  std::string name;
+  double milliseconds = 0;
+};
+
+std::optional<StatLine> read_stat(const std::filesystem::path& path) {
+  static const double kTicksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::ifstream file(path);
+  std::string line;
+  if (!std::getline(file, line)) return std::nullopt;
+  const size_t open = line.find('(');
+  const size_t close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  std::istringstream rest(line.substr(close + 2));
+  std::vector<std::string> fields;
+  for (std::string field; rest >> field;) fields.push_back(field);
+  // After the name: state (0), ppid (1), ..., utime (11), stime (12).
+  if (fields.size() < 13) return std::nullopt;
+  return StatLine{static_cast<pid_t>(std::stol(fields[1])), line.substr(open + 1, close - open - 1),
+                  1000.0 * static_cast<double>(std::stoull(fields[11]) + std::stoull(fields[12])) /
+                      kTicksPerSecond};
+}
+
+// Reads /proc: every process whose parent chain leads to this one, by its command name, and for
+// the UI and web processes their threads.
+ProcessorTime read_processor_time() {
+  std::map<pid_t, StatLine> processes;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator("/proc", error)) {
+    auto pid = positive_number(item.path().filename().string());
+    if (!pid) continue;
+    if (auto stat = read_stat(item.path() / "stat")) processes[*pid] = std::move(*stat);
+  }
+  const pid_t self = getpid();
+  ProcessorTime time;
+  for (const auto& [pid, entry] : processes) {
+    pid_t ancestor = pid;
+    // A parent chain is short; the bound only guards against a chain read mid-change.
+    for (int step = 0; step < 64 && ancestor > 1 && ancestor != self; ++step) {
+      auto found = processes.find(ancestor);
+      ancestor = found == processes.end() ? 0 : found->second.parent;
+    }
+    if (ancestor != self) continue;
+    const bool ui = pid == self;
+    const bool web = entry.name.starts_with("WebKitWebProces");
+    if (!ui && !web) {
+      time[entry.name.starts_with("WebKitNetworkPr") ? Share::kNetwork : Share::kOther] +=
+          entry.milliseconds;
+      continue;
+    }
+    // The main thread's own stat; the rest of the process is its other threads.
+    const auto main_thread =
+        read_stat(std::filesystem::path("/proc") / std::to_string(pid) / "task" /
+                  std::to_string(pid) / "stat");
+    const double main_ms = main_thread ? main_thread->milliseconds : entry.milliseconds;
+    time[ui ? Share::kUiMain : Share::kWebMain] += main_ms;
+    time[ui ? Share::kUiOther : Share::kWebOther] += entry.milliseconds - main_ms;
+  }
+  return time;
+}
+
+// The processor time that the timed calls of one kind and mode took, over all rounds.
+struct CaseTime {
+  ProcessorTime time;
+  double calls = 0;
+};
+
 // What one page reported, with the bridge's traffic while it ran.
 struct PageReport {
   Page page;
   nlohmann::json results;
   BridgeTraffic traffic;
+  // By "kind/mode".
+  std::map<std::string, CaseTime> processor;
 };
 
 // Everything the run produces; filled on the UI thread, read after the event loop has ended.
@@ -216,6 +336,9 @@ struct BenchRun {
   std::function<void(const shell::WindowEvent&)> raise_window_event;
   // Since the current page started loading.
   BridgeTraffic traffic;
+  std::map<std::string, CaseTime> processor;
+  // Read at the page's mark of the case that runs now.
+  ProcessorTime case_start;
   AnswerClock answer_clock;
   std::vector<PageReport> reports;
   std::optional<std::string> failure;
@@ -244,6 +367,7 @@ std::string page_html(const BenchRun& run, Page page) {
                           {"relay_stage_text", std::string(kRelayStageText)},
                           {"relay_floor_call", VC_RELAY_FLOOR_CALL},
                           {"relay_floor_reply", VC_RELAY_FLOOR_REPLY},
+                          {"only_kind", run.options.only_kind},
                       });
   if (!script) shell::fatal(services::bridge::template_error_text(script.error()));
   // Blocks fetches to every custom scheme, "ipc" among them, and nothing else the page does.
@@ -321,7 +445,9 @@ class BenchDriver {
   SignalConnection floor_message_;
   SignalConnection report_;
   SignalConnection relay_floor_message_;
-  GObjectRef<WebKitUserScript> relay_floor_script_;
+  // A boxed type with references of its own, not a GObject.
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> relay_floor_script_{
+      nullptr, webkit_user_script_unref};
   SourceId timeout_;
   SourceId close_;
   Burst burst_;
@@ -389,11 +515,11 @@ BenchDriver::BenchDriver(WebKitWebView* view, BenchRun& run)
       G_CALLBACK(on_relay_floor_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content_.get(), VC_RELAY_FLOOR_HANDLER, VC_RELAY_FLOOR_WORLD);
-  relay_floor_script_ = GObjectRef<WebKitUserScript>::adopt(webkit_user_script_new_for_world(
+  relay_floor_script_.reset(webkit_user_script_new_for_world(
       kRelayFloorScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, VC_RELAY_FLOOR_WORLD, nullptr, nullptr));
   webkit_user_content_manager_add_script(content_.get(), relay_floor_script_.get());
-  load(kPages[next_page_++]);
+  load(run_.options.pages[next_page_++]);
 }
 
 BenchDriver::~BenchDriver() {
@@ -410,6 +536,7 @@ BenchDriver::~BenchDriver() {
 
 void BenchDriver::load(Page page) {
   run_.traffic = {};
+  run_.processor.clear();
   run_.answer_clock.reset();
   // Each page times four figures (two kinds of call, two modes) of `calls` calls per round, and
   // the first page two figures of `events` events per round, after one unmeasured burst of each.
@@ -496,16 +623,27 @@ void BenchDriver::report(JSCValue* text) {
   if (text_member(record, "kind") == "error") {
     return fail("the page reported an error: " + text_member(record, "text"));
   }
-  const Page page = kPages[next_page_ - 1];
+  if (text_member(record, "kind") == "mark") {
+    const ProcessorTime now = read_processor_time();
+    if (text_member(record, "edge") == "start") {
+      run_.case_start = now;
+      return;
+    }
+    CaseTime& sum = run_.processor[text_member(record, "call") + "/" + text_member(record, "mode")];
+    sum.time += now - run_.case_start;
+    sum.calls += record.value("calls", 0.0);
+    return;
+  }
+  const Page page = run_.options.pages[next_page_ - 1];
   if (text_member(record, "kind") != "results" || text_member(record, "page") != page_name(page)) {
     return fail("the page reported " + record.dump());
   }
   BridgeTraffic traffic = run_.traffic;
   traffic.answer_time = std::chrono::nanoseconds(run_.answer_clock.nanoseconds.load());
   traffic.answers = run_.answer_clock.answers.load();
-  run_.reports.push_back({page, std::move(record), traffic});
-  if (next_page_ < std::size(kPages)) {
-    load(kPages[next_page_++]);
+  run_.reports.push_back({page, std::move(record), traffic, std::move(run_.processor)});
+  if (next_page_ < run_.options.pages.size()) {
+    load(run_.options.pages[next_page_++]);
   } else {
     finish();
   }
@@ -518,7 +656,7 @@ void BenchDriver::fail(std::string reason) {
 
 void BenchDriver::time_out() {
   timeout_.release();
-  fail("no report from the " + std::string(page_name(kPages[next_page_ - 1])) +
+  fail("no report from the " + std::string(page_name(run_.options.pages[next_page_ - 1])) +
        " transport page within " + std::to_string(timeout_seconds_) + " s");
 }
 
@@ -814,6 +952,16 @@ bool print_figures(const BenchRun& run) {
       std::printf("    page side, stage \"%s\" alone: %.1f us\n", stage.c_str(),
                   microseconds.get<double>());
     }
+    for (const auto& [name, sum] : report.processor) {
+      if (sum.calls <= 0) continue;
+      const double per_call = 1000.0 / sum.calls;
+      std::printf("    processor time per %s call, us:", name.c_str());
+      for (size_t i = 0; i < std::size(kShareNames); ++i) {
+        std::printf("%s %s %.1f", i ? "," : "", kShareNames[i],
+                    sum.time.milliseconds[i] * per_call);
+      }
+      std::printf("\n");
+    }
     if (!answers.at("first").is_null()) {
       std::printf("    first answer: %s\n", answers.at("first").dump().c_str());
     }
@@ -892,7 +1040,8 @@ int main(int argc, char** argv) {
   auto options = parse_options(argc, argv);
   if (!options) {
     std::fprintf(stderr, "usage: bridge_bench [--calls N] [--rounds N] [--in-flight N] "
-                         "[--events N] [--script-answers]\n");
+                         "[--events N] [--script-answers]\n"
+                         "                    [--transport request|message] [--only KIND]\n");
     return 2;
   }
   return run_with_temporary_profile([&options] {

@@ -172,8 +172,11 @@
     "floor-message": timedSend("floor-message", floorMessageCall),
     "floor-relay": timedSend("floor-relay", floorRelayCall),
   };
-  const kindsOfPage = page === "request" ? ["bridge", "floor-scheme"]
-                                         : ["bridge", "floor-message", "floor-relay"];
+  // "" for all of the page's kinds, or the one kind to time (for a profile of one kind of call).
+  const onlyKind = "{{only_kind}}";
+  const kindsOfPage = (page === "request" ? ["bridge", "floor-scheme"]
+                                          : ["bridge", "floor-message", "floor-relay"])
+    .filter((kind) => onlyKind === "" || kind === onlyKind);
   const modes = {
     sequential: (call) => sequential(call, calls),
     concurrent: (call) => concurrent(call, calls, inFlight),
@@ -290,7 +293,10 @@
       // Rotated each round, so that no case always runs right after the same other one.
       const shift = round % cases.length;
       for (const { kind, mode } of cases.slice(shift).concat(cases.slice(0, shift))) {
+        // The program reads the processor time of the shell's processes at both marks.
+        report({ kind: "mark", edge: "start", call: kind, mode });
         const milliseconds = await modes[mode](kinds[kind]);
+        report({ kind: "mark", edge: "end", call: kind, mode, calls });
         samples.push({ kind, mode, round, calls, milliseconds });
       }
     }

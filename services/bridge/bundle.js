@@ -31,8 +31,22 @@
 
   const callbacks = new Map();
 
+  // Ids come from the system's random generator a block at a time: one call serves many ids.
+  const idBlock = new Uint32Array(64);
+  let nextInBlock = idBlock.length;
+
   function randomId() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+    if (nextInBlock === idBlock.length) {
+      window.crypto.getRandomValues(idBlock);
+      nextInBlock = 0;
+    }
+    return idBlock[nextInBlock++];
+  }
+
+  function unusedId() {
+    let id = randomId();
+    while (callbacks.has(id)) id = randomId();
+    return id;
   }
 
   function convertFileSrc(filePath, protocol = "asset") {
@@ -44,8 +58,7 @@
   }
 
   function transformCallback(callback, once = false) {
-    let id = randomId();
-    while (callbacks.has(id)) id = randomId();
+    const id = unusedId();
     callbacks.set(id, (data) => {
       if (once) unregisterCallback(id);
       return callback && callback(data);
@@ -66,16 +79,24 @@
   // Calls made before the web view's `ipc` object exists wait here, in order; the first of them
   // starts a poll that sends them all once it appears.
   const queue = [];
+  // Once there, the web view's `ipc` can be neither replaced nor removed: kept after the first
+  // lookup, which saves a lookup on the window per call.
+  let ipcFound = false;
+
+  function ipcExists() {
+    if (!ipcFound) ipcFound = Boolean(window.ipc);
+    return ipcFound;
+  }
 
   function whenIpcExists(step) {
-    if (queue.length === 0 && window.ipc) {
+    if (queue.length === 0 && ipcExists()) {
       step();
       return;
     }
     queue.push(step);
     if (queue.length > 1) return;
     const poll = setInterval(() => {
-      if (!window.ipc) return;
+      if (!ipcExists()) return;
       clearInterval(poll);
       for (const queued of queue.splice(0)) queued();
     }, pollMilliseconds);
@@ -83,14 +104,19 @@
 
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const callback = transformCallback((answer) => {
-        resolve(answer);
-        unregisterCallback(error);
-      }, true);
-      const error = transformCallback((failure) => {
-        reject(failure);
+      // Two one-shot callbacks; whichever runs removes both.
+      const callback = unusedId();
+      callbacks.set(callback, (answer) => {
         unregisterCallback(callback);
-      }, true);
+        unregisterCallback(error);
+        resolve(answer);
+      });
+      const error = unusedId();
+      callbacks.set(error, (failure) => {
+        unregisterCallback(error);
+        unregisterCallback(callback);
+        reject(failure);
+      });
       whenIpcExists(() => bridge.ipc({ cmd, callback, error, payload, options }));
     });
   }

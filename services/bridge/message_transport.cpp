@@ -1,7 +1,6 @@
 #include "services/bridge/message_transport.h"
 
 #include <array>
-#include <functional>
 #include <utility>
 
 #include "src/shell/bridge_names.h"
@@ -88,47 +87,51 @@ std::string json_expression(const std::string& json_text) {
 
 }  // namespace
 
+namespace {
+
+// Reads the top-level member name into message; a member the message does not have is ignored.
+web::Result<void, JsonError> read_member(std::string_view name, Json& value, HostMessage& message) {
+  if (name == "cmd") return assign(web::read_string(value), message.command);
+  if (name == "callback") return assign(web::read_u32(value), message.callback);
+  if (name == "error") return assign(web::read_u32(value), message.error);
+  if (name == "payload") {
+    // Taken from the document, which only tells afterwards whether the member was there.
+    message.payload = std::move(value);
+    return web::Result<void, JsonError>::ok();
+  }
+  if (name == "options") return read_options(value, message);
+  if (name == shell::bridge_names().invoke_key_field) {
+    return assign(web::read_string(value), message.invoke_key);
+  }
+  return web::Result<void, JsonError>::ok();
+}
+
+}  // namespace
+
 web::Result<HostMessage, JsonError> parse_host_message(std::string_view text) {
   auto parsed = web::parse_json_document(web::replace_lone_surrogate_escapes(text));
   if (!parsed) return web::fail(std::move(parsed).error());
-  const web::JsonDocument& document = *parsed;
-  const Json& root = document.value;
+  web::JsonDocument& document = *parsed;
+  Json& root = document.value;
   if (!root.is_object()) {
     JsonError error = web::invalid_type(root, "struct Message");
     error.position = document.end;
     return web::fail(std::move(error));
   }
 
-  const std::string& key_field = shell::bridge_names().invoke_key_field;
   HostMessage message;
-  // Fields in the order a reader meets them in the text, so the first fault named is the first
+  // Members in the order a reader meets them in the text, so the first fault named is the first
   // one in the text; the missing ones are reported afterwards, in declaration order.
-  const std::vector<std::pair<std::string_view, std::function<web::Result<void, JsonError>(const Json&)>>>
-      fields = {
-          {"cmd", [&](const Json& v) { return assign(web::read_string(v), message.command); }},
-          {"callback", [&](const Json& v) { return assign(web::read_u32(v), message.callback); }},
-          {"error", [&](const Json& v) { return assign(web::read_u32(v), message.error); }},
-          {"payload",
-           [&](const Json& v) {
-             message.payload = v;
-             return web::Result<void, JsonError>::ok();
-           }},
-          {"options", [&](const Json& v) { return read_options(v, message); }},
-          {key_field, [&](const Json& v) { return assign(web::read_string(v), message.invoke_key); }},
-      };
   for (const auto& [name, end] : document.member_ends) {
-    for (const auto& [field, read] : fields) {
-      if (name != field) continue;
-      if (auto done = read(root.at(name)); !done) {
-        JsonError error = done.error();
-        error.position = end;
-        return web::fail(std::move(error));
-      }
+    if (auto done = read_member(name, root.at(name), message); !done) {
+      JsonError error = done.error();
+      error.position = end;
+      return web::fail(std::move(error));
     }
   }
   for (std::string_view required : {std::string_view("cmd"), std::string_view("callback"),
                                      std::string_view("error"), std::string_view("payload"),
-                                     std::string_view(key_field)}) {
+                                     std::string_view(shell::bridge_names().invoke_key_field)}) {
     if (web::find_member(root, required) == nullptr) {
       JsonError error = web::missing_field(required);
       error.position = document.end;

@@ -55,12 +55,16 @@
     return response.arrayBuffer();
   }
 
+  // The web view's `ipc`, looked up once: once there it can be neither replaced nor removed.
+  let ipc = null;
+
   function sendAsHostMessage(message) {
     const options = Object.assign({}, message.options);
     if (options.headers !== undefined) options.headers = plainHeaders(options.headers);
     options.customProtocolIpcBlocked = useHostMessages;
     takeReplies();
-    window.ipc.postMessage(toJson({
+    if (ipc === null) ipc = window.ipc;
+    ipc.postMessage(toJson({
       cmd: message.cmd,
       callback: message.callback,
       error: message.error,

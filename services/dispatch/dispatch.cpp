@@ -70,6 +70,24 @@ void Dispatcher::report_foreign_key(const shell::CallRequest& request) const {
                web::json_string_literal(request.command).c_str());
 }
 
+std::vector<const context::Grant*> Dispatcher::matching_grants(const shell::CallRequest& request,
+                                                               bool local) const {
+  const std::string address = request.origin.href();
+  const auto key = std::forward_as_tuple(request.command, address, request.window_label,
+                                         request.webview_label);
+  {
+    std::lock_guard lock(grant_cache_mutex_);
+    if (auto found = grant_cache_.find(key); found != grant_cache_.end()) return found->second;
+  }
+  const context::Caller caller{local ? std::nullopt : std::optional<web::Url>(request.origin),
+                               request.window_label, request.webview_label};
+  std::vector<const context::Grant*> grants = table_.matching_grants(request.command, caller);
+  std::lock_guard lock(grant_cache_mutex_);
+  if (grant_cache_.size() >= kMaxCachedGrants) grant_cache_.clear();
+  grant_cache_.emplace(key, grants);
+  return grants;
+}
+
 void Dispatcher::dispatch(shell::CallRequest request, std::shared_ptr<shell::WebViewHandle> view,
                           shell::Responder respond) const {
   // 1. Only pages that received the bridge know the key. A mismatch is dropped without an answer;
@@ -80,9 +98,7 @@ void Dispatcher::dispatch(shell::CallRequest request, std::shared_ptr<shell::Web
   }
   // 2.-3. Local or remote, then the grants that admit this page and window.
   const bool local = is_local(request.origin);
-  context::Caller caller{local ? std::nullopt : std::optional<web::Url>(request.origin),
-                         request.window_label, request.webview_label};
-  std::vector<const context::Grant*> grants = table_.matching_grants(request.command, caller);
+  std::vector<const context::Grant*> grants = matching_grants(request, local);
   // 4.-5. The channel fetch is exempt; an application command from a local page is too, since
   // the table declares no application-level commands.
   const CommandName name = split_identifier(request.command);

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,16 @@ class Dispatcher {
  private:
   // The diagnostic for a call with a foreign invoke key: once per page (web view and document).
   void report_foreign_key(const shell::CallRequest& request) const;
+  // The table's grants for the call, through a small cache: the table never changes, a page calls
+  // the same few commands from the same address, and matching an origin pattern runs a regular
+  // expression per URL component. Bounded, so a page that cycles through commands or addresses
+  // only empties it.
+  std::vector<const context::Grant*> matching_grants(const shell::CallRequest& request,
+                                                     bool local) const;
+
+  // Command, sender address, window label, web view label.
+  using GrantKey = std::tuple<std::string, std::string, std::string, std::string>;
+  static constexpr size_t kMaxCachedGrants = 64;
 
   DispatchSettings settings_;
   std::vector<web::Url> local_addresses_;  // settings_.local_addresses, parsed once
@@ -57,6 +69,8 @@ class Dispatcher {
   const shell::FacilityRegistry& facilities_;
   mutable std::mutex foreign_key_mutex_;
   mutable std::optional<std::pair<std::string, uint64_t>> foreign_key_page_;
+  mutable std::mutex grant_cache_mutex_;
+  mutable std::map<GrantKey, std::vector<const context::Grant*>, std::less<>> grant_cache_;
 };
 
 }  // namespace vc::services

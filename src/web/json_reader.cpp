@@ -12,6 +12,37 @@ namespace {
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// text_position for offsets that mostly grow, as a parse reads them: each call scans only from the
+// offset asked for last (from the start again when it goes back).
+class PositionCursor {
+ public:
+  explicit PositionCursor(std::string_view text) : text_(text) {}
+
+  TextPosition at(size_t offset) {
+    offset = std::min(offset, text_.size());
+    if (offset < offset_) *this = PositionCursor(text_);
+    for (; offset_ < offset; ++offset_) {
+      if (text_[offset_] == '\n') {
+        ++line_;
+        characters_ = 0;
+      } else if (!is_continuation_byte(text_[offset_])) {
+        ++characters_;
+      }
+    }
+    // A continuation byte belongs to the character before it; one that starts a line (ill-formed
+    // text) is a character of its own.
+    const bool inside_character =
+        offset < text_.size() && is_continuation_byte(text_[offset]) && characters_ > 0;
+    return TextPosition{line_, characters_ + (inside_character ? 0 : 1)};
+  }
+
+ private:
+  std::string_view text_;
+  size_t offset_ = 0;
+  size_t line_ = 1;
+  size_t characters_ = 0;  // since the start of the line, up to offset_
+};
+
 // An input iterator over the text that notes the address of every character nlohmann reads.
 // nlohmann's SAX interface tells positions to parse_error() only; with this the document builder
 // can place the errors it finds itself (a duplicate member, too deep a nesting).
@@ -49,7 +80,7 @@ class TrackingIterator {
 class DocumentBuilder final : public nlohmann::json_sax<Json> {
  public:
   DocumentBuilder(std::string_view text, const char** last_read)
-      : text_(text), last_read_(last_read) {}
+      : text_(text), positions_(text), last_read_(last_read) {}
 
   bool null() override { return add(Json(nullptr)); }
   bool boolean(bool value) override { return add(Json(value)); }
@@ -93,7 +124,7 @@ class DocumentBuilder final : public nlohmann::json_sax<Json> {
                           "last read: '..." + last_token.substr(last_token.size() - kQuotedTokenLimit) + "'");
     }
     const size_t offset = std::min(position == 0 ? 0 : position - 1, text_.size());
-    error_ = JsonError{JsonErrorKind::kSyntax, to_usv_string(description), text_position(text_, offset)};
+    error_ = JsonError{JsonErrorKind::kSyntax, to_usv_string(description), positions_.at(offset)};
     return false;
   }
 
@@ -101,9 +132,9 @@ class DocumentBuilder final : public nlohmann::json_sax<Json> {
   JsonDocument take_document() { return std::move(document_); }
 
  private:
-  TextPosition here() const {
+  TextPosition here() {
     const size_t offset = *last_read_ == nullptr ? 0 : static_cast<size_t>(*last_read_ - text_.data());
-    return text_position(text_, offset);
+    return positions_.at(offset);
   }
 
   // Puts value where the parse is: the root, the next array element or the current member.
@@ -152,6 +183,7 @@ class DocumentBuilder final : public nlohmann::json_sax<Json> {
   }
 
   std::string_view text_;
+  PositionCursor positions_;
   const char** last_read_;
   JsonDocument document_;
   // The open arrays and objects, innermost last. NOTE: the pointers stay valid: a container only
@@ -216,25 +248,7 @@ Result<T, JsonError> read_unsigned(const Json& value, std::string_view expected)
 }  // namespace
 
 TextPosition text_position(std::string_view text, size_t offset) {
-  offset = std::min(offset, text.size());
-  TextPosition position;
-  size_t line_start = 0;
-  for (size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++position.line;
-      line_start = i + 1;
-    }
-  }
-  size_t characters_before = 0;
-  for (size_t i = line_start; i < offset; ++i) {
-    if (!is_continuation_byte(text[i])) ++characters_before;
-  }
-  // A continuation byte belongs to the character before it; one that starts a line (ill-formed
-  // text) is a character of its own.
-  const bool inside_character = offset < text.size() && is_continuation_byte(text[offset]) &&
-                                characters_before > 0;
-  position.column = characters_before + (inside_character ? 0 : 1);
-  return position;
+  return PositionCursor(text).at(offset);
 }
 
 std::string json_error_text(const JsonError& error) {

@@ -86,7 +86,9 @@ constexpr std::string_view kPlatform = R"(
   var log = { warn: [], error: [], fetched: [], posted: [] };
   var console = { warn: (t) => log.warn.push(String(t)), error: (t) => log.error.push(String(t)) };
   var nextId = 100;
-  var crypto = { getRandomValues: (a) => { a[0] = nextId++; return a; } };
+  var crypto = {
+    getRandomValues: (a) => { for (let i = 0; i < a.length; i++) a[i] = nextId++; return a; },
+  };
   var timers = [];
   var setInterval = (f, ms) => timers.push({ f, ms });
   var clearInterval = (id) => { timers[id - 1] = null; };

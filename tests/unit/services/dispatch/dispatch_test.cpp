@@ -82,29 +82,51 @@ struct Outcome {
   int async_tasks = 0;
 };
 
+// A dispatcher over facilities; each call's answers and pool tasks are collected apart.
+class TestDispatcher {
+ public:
+  explicit TestDispatcher(const shell::FacilityRegistry& facilities)
+      : dispatcher_(settings(current_), table(), facilities) {}
+
+  Outcome call(std::string command, std::string origin, std::string window = "main",
+               std::string key = kKey) {
+    Outcome outcome;
+    current_ = &outcome;
+    shell::CallRequest request;
+    request.command = std::move(command);
+    request.origin = web::parse_url(origin).value();
+    request.body = web::Json::object();
+    request.invoke_key = std::move(key);
+    request.window_label = window;
+    request.webview_label = window;
+    dispatcher_.dispatch(std::move(request), nullptr,
+                         [&outcome](shell::Answer answer) { outcome.answers.push_back(answer); });
+    current_ = nullptr;
+    return outcome;
+  }
+
+ private:
+  static DispatchSettings settings(Outcome*& current) {
+    DispatchSettings settings;
+    settings.invoke_key = kKey;
+    settings.local_addresses = {"ipc://localhost"};
+    settings.channel_fetch_command = shell::bridge_names().channel_fetch_command;
+    // Runs the task at once, counting it: the test sees which commands went to the pool.
+    settings.run_async = [&current](std::function<void()> task) {
+      ++current->async_tasks;
+      task();
+    };
+    return settings;
+  }
+
+  Outcome* current_ = nullptr;
+  Dispatcher dispatcher_;
+};
+
 Outcome call(const shell::FacilityRegistry& facilities, std::string command, std::string origin,
              std::string window = "main", std::string key = kKey) {
-  Outcome outcome;
-  DispatchSettings settings;
-  settings.invoke_key = kKey;
-  settings.local_addresses = {"ipc://localhost"};
-  settings.channel_fetch_command = shell::bridge_names().channel_fetch_command;
-  // Runs the task at once, counting it: the test sees which commands went to the pool.
-  settings.run_async = [&outcome](std::function<void()> task) {
-    ++outcome.async_tasks;
-    task();
-  };
-  Dispatcher dispatcher(std::move(settings), table(), facilities);
-  shell::CallRequest request;
-  request.command = std::move(command);
-  request.origin = web::parse_url(origin).value();
-  request.body = web::Json::object();
-  request.invoke_key = std::move(key);
-  request.window_label = window;
-  request.webview_label = window;
-  dispatcher.dispatch(std::move(request), nullptr,
-                      [&outcome](shell::Answer answer) { outcome.answers.push_back(answer); });
-  return outcome;
+  return TestDispatcher(facilities).call(std::move(command), std::move(origin), std::move(window),
+                                         std::move(key));
 }
 
 struct DispatchCase {
@@ -160,6 +182,33 @@ TEST_P(DispatchTest, AnswersOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DispatchTest, ::testing::ValuesIn(kCases), vc::test::CaseName());
+
+// A dispatcher remembers recent permission lookups: the remembered answer of one caller never
+// stands for another's (origin, window, command), however many callers come between.
+TEST(DispatchTest, OneDispatcherAnswersEveryCallerAsAFreshOneWould) {
+  auto facilities = registry();
+  TestDispatcher dispatcher(facilities);
+  auto answer_of = [](const Outcome& outcome) {
+    return outcome.answers.size() == 1 ? outcome.answers[0].json_text() : "no single answer";
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const DispatchCase& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+      EXPECT_EQ(answer_of(dispatcher.call(c.command, c.origin, c.window)), c.answer);
+      // The same command from a foreign origin, and from the case's origin in another window.
+      EXPECT_EQ(answer_of(dispatcher.call(c.command, "https://www.elsewhere.test/app", c.window)),
+                answer_of(call(facilities, c.command, "https://www.elsewhere.test/app", c.window)));
+      EXPECT_EQ(answer_of(dispatcher.call(c.command, c.origin, "second")),
+                answer_of(call(facilities, c.command, c.origin, "second")));
+    }
+    // More distinct callers than the dispatcher remembers.
+    for (int i = 0; i < 100; ++i) {
+      const std::string command = "plugin:event|listen" + std::to_string(i);
+      EXPECT_EQ(answer_of(dispatcher.call(command, "https://www.vellumcove.com/app")),
+                answer_of(call(facilities, command, "https://www.vellumcove.com/app")));
+    }
+  }
+}
 
 TEST(DispatchTest, EveryGrantedCommandIsRefusedOutsideTheProductsHttpsOriginsLoopbackIncluded) {
   auto facilities = registry();

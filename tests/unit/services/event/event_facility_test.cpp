@@ -37,7 +37,9 @@ constexpr std::string_view kPlatform = R"(
   var window = globalThis;
   var console = { warn: () => {}, error: () => {} };
   var nextId = 100;
-  var crypto = { getRandomValues: (a) => { a[0] = nextId++; return a; } };
+  var crypto = {
+    getRandomValues: (a) => { for (let i = 0; i < a.length; i++) a[i] = nextId++; return a; },
+  };
   var setInterval = () => 0;
   var clearInterval = () => {};
   var document = { addEventListener: () => {} };  // the drag-region script's press listener
