@@ -103,6 +103,8 @@ std::string to_usv_string(std::string_view text) {
 }
 
 std::string replace_lone_surrogate_escapes(std::string_view json_text) {
+  // Without a "\u" anywhere there is no escape to look at: the text stays as it is.
+  if (json_text.find("\\u") == std::string_view::npos) return std::string(json_text);
   std::string output;
   output.reserve(json_text.size());
   bool in_string = false;
