@@ -58,20 +58,54 @@
   // The web view's `ipc`, looked up once: once there it can be neither replaced nor removed.
   let ipc = null;
 
+  // One member of the call message as JSON text ('"name":value'), or "" where JSON leaves it out,
+  // exactly as toJson writes it inside the whole message. The engine's stringifier walks a value
+  // on a much slower path when it is given a replacer, so only values that may need one (objects,
+  // in an object of their own, so that their toJSON still sees the member's name) take it.
+  function memberJson(name, value) {
+    if (typeof value === "string" || typeof value === "number" || typeof value === "boolean") {
+      return JSON.stringify(name) + ":" + JSON.stringify(value);
+    }
+    const text = toJson({ [name]: value });
+    return text === "{}" ? "" : text.slice(1, -1);
+  }
+
+  const invokeKeyMember = memberJson(invokeKeyField, invokeKey);
+
+  // The call message, its members in this order (the shell reports the first fault in text
+  // order). options: the message's options with the transport's flag, or null when it has none.
+  function messageJson(message, options) {
+    const cmd = message.cmd;
+    const callback = message.callback;
+    const error = message.error;
+    const payload = message.payload;
+    const members = [
+      memberJson("cmd", cmd),
+      memberJson("callback", callback),
+      memberJson("error", error),
+      options === null ? '"options":{"customProtocolIpcBlocked":' + useHostMessages + "}"
+                       : memberJson("options", options),
+      memberJson("payload", payload),
+      invokeKeyMember,
+    ];
+    let text = "";
+    for (const member of members) {
+      if (member !== "") text += (text === "" ? "" : ",") + member;
+    }
+    return "{" + text + "}";
+  }
+
   function sendAsHostMessage(message) {
-    const options = Object.assign({}, message.options);
-    if (options.headers !== undefined) options.headers = plainHeaders(options.headers);
-    options.customProtocolIpcBlocked = useHostMessages;
+    const given = message.options;
+    let options = null;
+    if (given !== undefined && given !== null) {
+      options = Object.assign({}, given);
+      if (options.headers !== undefined) options.headers = plainHeaders(options.headers);
+      options.customProtocolIpcBlocked = useHostMessages;
+    }
     takeReplies();
     if (ipc === null) ipc = window.ipc;
-    ipc.postMessage(toJson({
-      cmd: message.cmd,
-      callback: message.callback,
-      error: message.error,
-      options: options,
-      payload: message.payload,
-      [invokeKeyField]: invokeKey,
-    }));
+    ipc.postMessage(messageJson(message, options));
   }
 
   // Where the web view lets the shell reply to a host message, the reply "[id, value]" is the

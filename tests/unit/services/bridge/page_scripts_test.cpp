@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "src/web/json_reader.h"
+#include "src/web/json_string_literal.h"
 #include "tests/unit/services/bridge/js_engine.h"
 #include "tests/unit/table_cases.h"
 
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TemplateTest, ::testing::ValuesIn(kTemplates),
 // (or fails when it is empty), `ipc.postMessage` and the console record.
 constexpr std::string_view kPlatform = R"(
   var window = globalThis;
-  var log = { warn: [], error: [], fetched: [], posted: [] };
+  var log = { warn: [], error: [], fetched: [], posted: [], texts: [] };
   var console = { warn: (t) => log.warn.push(String(t)), error: (t) => log.error.push(String(t)) };
   var nextId = 100;
   var crypto = {
@@ -117,7 +118,9 @@ constexpr std::string_view kPlatform = R"(
       arrayBuffer: () => Promise.resolve(new Uint8Array(next.bytes).buffer),
     });
   }
-  window.ipc = Object.freeze({ postMessage: (t) => log.posted.push(JSON.parse(t)) });
+  window.ipc = Object.freeze({
+    postMessage: (t) => { log.texts.push(t); log.posted.push(JSON.parse(t)); },
+  });
   var settled = [];
   function track(p) { p.then((v) => settled.push(["resolved", v instanceof ArrayBuffer ? Array.from(new Uint8Array(v)) : v]),
                               (e) => settled.push(["rejected", e])); }
@@ -253,6 +256,63 @@ TEST_F(PageBehaviourTest, FailedRequestSwitchesToHostMessagesForGood) {
   eval(R"(window["__COVE_INTERNALS__"].runCallback(100, "done"))");
   EXPECT_EQ(eval("[settled, window.__COVE_INTERNALS__.callbacks.size]"),
             *web::parse_json(R"([[["resolved", "done"]], 2])"));
+}
+
+// A host message is the text JSON.stringify gives for the whole message with the transport's
+// replacer, whatever the page passes: byte for byte, members left out alike, a value's toJSON
+// seeing its member's name, getters read once.
+TEST_F(PageBehaviourTest, HostMessageTextIsTheWholeMessageStringifiedWithTheReplacer) {
+  // No fetch answer: the page moves to host messages.
+  eval(R"(track(window["__COVE_INTERNALS__"].invoke("fall back", {}));)");
+  std::string code = R"((() => {
+    const b = window["__COVE_INTERNALS__"];
+    const toIpc = "__COVE_TO_IPC__";
+    function replacer(key, value) {
+      if (value instanceof Map) return Object.fromEntries(value);
+      if (value instanceof Uint8Array) return Array.from(value);
+      if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+      if (value !== null && typeof value === "object" && typeof value[toIpc] === "function") {
+        return value[toIpc]();
+      }
+      return value;
+    }
+    let reads = 0;
+    const messages = [
+      { cmd: "a", callback: 1, error: 2, payload: { n: 1, m: new Map([["k", new Uint8Array([1, 2])]]) } },
+      { cmd: "b", callback: 3, error: 4, payload: { toJSON(key) { return "key " + key; } } },
+      { cmd: "c", callback: 5, error: 6, payload: [NaN, -0, undefined, () => 1, new Date(0), null] },
+      { cmd: "d", callback: 7, error: 8 },
+      { cmd: undefined, callback: "x", error: null, payload: new ArrayBuffer(2) },
+      { cmd: 9, callback: 10, error: 11, payload: { [toIpc]() { return ["ipc"]; } },
+        options: { headers: new Headers({ "X-A": "1" }), extra: [1, new ArrayBuffer(1)] } },
+      { cmd: "e", callback: 12, error: 13, payload: { get once() { reads += 1; return "v"; } },
+        options: { headers: { "X-B": "2" } } },
+      { cmd: new Map([["c", 1]]), callback: 14, error: 15, payload: "text", options: "xy" },
+    ];
+    const mismatches = [];
+    const readsWhilePosting = [];
+    for (const message of messages) {
+      const before = log.texts.length;
+      reads = 0;
+      b.postMessage(message);
+      readsWhilePosting.push(reads);
+      const options = Object.assign({}, message.options);
+      if (options.headers instanceof Headers) {
+        options.headers = Object.fromEntries(options.headers.entries());
+      }
+      options.customProtocolIpcBlocked = true;
+      const expected = JSON.stringify({ cmd: message.cmd, callback: message.callback,
+                                        error: message.error, options, payload: message.payload,
+                                        __COVE_INVOKE_KEY__: @KEY@ }, replacer);
+      if (log.texts.length !== before + 1 || log.texts[before] !== expected) {
+        mismatches.push([log.texts.slice(before), expected]);
+      }
+    }
+    return { mismatches, readsWhilePosting };
+  })())";
+  code.replace(code.find("@KEY@"), 5, web::json_string_literal(kKey));
+  EXPECT_EQ(eval(code), *web::parse_json(R"({"mismatches": [],
+    "readsWhilePosting": [0, 0, 0, 0, 0, 0, 1, 0]})"));
 }
 
 // Where the web view's `ipc` takes a reply handler, the bridge sets it (once, before the page
