@@ -75,11 +75,16 @@ void RecoveryState::load_committed() {
 }
 
 PageRecovery::PageRecovery(WebKitWebView* view, std::string fallback_address,
-                           std::string product_name, std::string icon_uri)
+                           std::string product_name, GdkPixbuf* icon)
     : view_(view),
       fallback_address_(std::move(fallback_address)),
       product_name_(std::move(product_name)),
-      icon_uri_(std::move(icon_uri)) {}
+      icon_(GObjectRef<GdkPixbuf>::retain(icon)) {}
+
+const std::string& PageRecovery::icon_uri() {
+  if (!icon_uri_) icon_uri_ = icon_data_uri(icon_.get());
+  return *icon_uri_;
+}
 
 void PageRecovery::connect_signals() {
   load_failed_ = SignalConnection(view_, "load-failed", G_CALLBACK(on_load_failed), this);
@@ -102,7 +107,7 @@ gboolean PageRecovery::load_failed(const char* failing_uri, const GError* error)
     return FALSE;
   }
   const LoadFailure failure = classify_load_error(*error, network_available());
-  show(render_load_error_page(failure, failing_uri, product_name_, icon_uri_), failing_uri,
+  show(render_load_error_page(failure, failing_uri, product_name_, icon_uri()), failing_uri,
        false);
   return TRUE;  // handled: the engine shows no page of its own
 }
@@ -112,7 +117,7 @@ gboolean PageRecovery::load_failed_with_tls_errors(const char* failing_uri) {
   // TRUE keeps the engine from reporting the same failure again through "load-failed".
   if (!is_network_address(failing_uri)) return FALSE;
   show(render_load_error_page(LoadFailure::kCertificateNotTrusted, failing_uri, product_name_,
-                              icon_uri_),
+                              icon_uri()),
        failing_uri, false);
   return TRUE;
 }
@@ -134,7 +139,7 @@ void PageRecovery::web_process_terminated(WebKitWebProcessTerminationReason reas
     crash = PageCrash::kOutOfMemory;
   }
   std::string address = address_to_recover();
-  std::string page = render_crash_page(crash, address, product_name_, icon_uri_);
+  std::string page = render_crash_page(crash, address, product_name_, icon_uri());
   show(std::move(page), std::move(address), true);
 }
 

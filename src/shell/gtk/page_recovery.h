@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/signal_connection.h"
 
 namespace vc::shell::gtk {
@@ -47,10 +48,10 @@ class RecoveryState {
 class PageRecovery {
  public:
   // view must outlive the recovery, which must be destroyed before it. fallback_address: what to
-  // load when the view has no http(s) address of its own (the app URL). icon_uri: the product
-  // icon as a data: URI, or empty.
+  // load when the view has no http(s) address of its own (the app URL). icon: the product icon,
+  // or null (transfer none; the recovery keeps a reference).
   PageRecovery(WebKitWebView* view, std::string fallback_address, std::string product_name,
-               std::string icon_uri);
+               GdkPixbuf* icon);
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;
 
@@ -79,7 +80,11 @@ class PageRecovery {
   WebKitWebView* view_;  // (transfer none): owned by the host
   std::string fallback_address_;
   std::string product_name_;
-  std::string icon_uri_;
+  // The icon as a data: URI, made when the first failure page needs it: encoding it at start
+  // would cost every window the encoder's memory for a page most never show.
+  const std::string& icon_uri();
+  GObjectRef<GdkPixbuf> icon_;
+  std::optional<std::string> icon_uri_;
   RecoveryState state_;
   // The shell is ending a process that stopped answering.
   bool ending_unresponsive_ = false;

@@ -134,7 +134,8 @@ void WebViewHost::connect_signals() {
   events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
   recovery_ = std::make_unique<PageRecovery>(
       view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "",
-      options_.icon ? icon_data_uri(pixbuf_from_icon(*options_.icon).get()) : std::string());
+      // (transfer none): the window's icon, set above when there is one.
+      gtk_window_get_icon(window_.get()));
   recovery_->connect_signals();
   keys_ = std::make_unique<WebViewKeys>(window_.get(), view_.get(), *find_bar_, *recovery_);
   leave_page_ = std::make_unique<LeavePageGuard>(window_.get(), view_.get());
