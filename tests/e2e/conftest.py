@@ -75,6 +75,10 @@ def shell(desktop, tmp_path):
         full_env.pop("WAYLAND_DISPLAY", None)
         full_env.update(profile_env(profile or str(tmp_path / "profile")))
         full_env.update(DISPLAY=desktop.name, GDK_BACKEND="x11")
+        # No accessibility bridge: the tests drive the window through X alone, and where no
+        # accessibility bus answers, GTK's bridge (at-spi's atk_bridge_adaptor_init) drops two
+        # strings it made, a leak that LeakSanitizer reports at every clean exit of the shell.
+        full_env["NO_AT_BRIDGE"] = "1"
         full_env.update(env or {})
         program = Program([os.environ["VC_SHELL_BINARY"], *args], full_env,
                           stderr_path=stderr_path)
