@@ -42,9 +42,13 @@ intptr_t LoopbackTestSocket::open_socket(std::string_view host, uint16_t port, R
     ok = ::bind(socket, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 &&
          ::listen(socket, 1) == 0;
   } else if (ok) {
+    // Sends are limited too: Wine does not always tell a sender that its peer closed with data
+    // unread, and a blocking send would then wait for good.
     const DWORD limit_ms = 30'000;
-    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit_ms),
-                 sizeof limit_ms);
+    for (int option : {SO_RCVTIMEO, SO_SNDTIMEO}) {
+      ::setsockopt(socket, SOL_SOCKET, option, reinterpret_cast<const char*>(&limit_ms),
+                   sizeof limit_ms);
+    }
     u_long non_blocking = role == Role::kBeginConnect ? 1 : 0;
     ::ioctlsocket(socket, FIONBIO, &non_blocking);
     ok = ::connect(socket, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 ||
