@@ -72,15 +72,20 @@ void Dispatcher::report_foreign_key(const shell::CallRequest& request) const {
 
 std::vector<const context::Grant*> Dispatcher::matching_grants(const shell::CallRequest& request,
                                                                bool local) const {
+  const context::Caller caller{local ? std::nullopt : std::optional<web::Url>(request.origin),
+                               request.window_label, request.webview_label};
   const std::string address = request.origin.href();
+  // The command and the address are the page's: a key too long to be a real caller's is not
+  // kept, so a page cannot make the cache hold its megabytes.
+  if (request.command.size() + address.size() > kMaxCachedKeyBytes) {
+    return table_.matching_grants(request.command, caller);
+  }
   const auto key = std::forward_as_tuple(request.command, address, request.window_label,
                                          request.webview_label);
   {
     std::lock_guard lock(grant_cache_mutex_);
     if (auto found = grant_cache_.find(key); found != grant_cache_.end()) return found->second;
   }
-  const context::Caller caller{local ? std::nullopt : std::optional<web::Url>(request.origin),
-                               request.window_label, request.webview_label};
   std::vector<const context::Grant*> grants = table_.matching_grants(request.command, caller);
   std::lock_guard lock(grant_cache_mutex_);
   if (grant_cache_.size() >= kMaxCachedGrants) grant_cache_.clear();

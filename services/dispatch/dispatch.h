@@ -62,6 +62,7 @@ class Dispatcher {
   // Command, sender address, window label, web view label.
   using GrantKey = std::tuple<std::string, std::string, std::string, std::string>;
   static constexpr size_t kMaxCachedGrants = 64;
+  static constexpr size_t kMaxCachedKeyBytes = 4096;
 
   DispatchSettings settings_;
   std::vector<web::Url> local_addresses_;  // settings_.local_addresses, parsed once

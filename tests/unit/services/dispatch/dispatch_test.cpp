@@ -201,9 +201,11 @@ TEST(DispatchTest, OneDispatcherAnswersEveryCallerAsAFreshOneWould) {
       EXPECT_EQ(answer_of(dispatcher.call(c.command, c.origin, "second")),
                 answer_of(call(facilities, c.command, c.origin, "second")));
     }
-    // More distinct callers than the dispatcher remembers.
+    // More distinct callers than the dispatcher remembers, some with commands longer than it
+    // keeps.
     for (int i = 0; i < 100; ++i) {
-      const std::string command = "plugin:event|listen" + std::to_string(i);
+      const std::string command =
+          "plugin:event|listen" + std::string(i % 10 == 0 ? 8192 : 0, 'x') + std::to_string(i);
       EXPECT_EQ(answer_of(dispatcher.call(command, "https://www.vellumcove.com/app")),
                 answer_of(call(facilities, command, "https://www.vellumcove.com/app")));
     }
