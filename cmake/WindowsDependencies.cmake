@@ -33,4 +33,8 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${VC_WINDOWS_DEPS}/include)
 
+add_library(PkgConfig::RAPIDJSON INTERFACE IMPORTED)
+set_target_properties(PkgConfig::RAPIDJSON PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${VC_WINDOWS_DEPS}/include)
+
 set(VC_BUILD_BENCH OFF)

@@ -109,33 +109,33 @@ web::Result<void, JsonError> read_member(std::string_view name, Json& value, Hos
 }  // namespace
 
 web::Result<HostMessage, JsonError> parse_host_message(std::string_view text) {
-  auto parsed = web::parse_json_document(web::replace_lone_surrogate_escapes(text));
+  const std::string json_text = web::replace_lone_surrogate_escapes(text);
+  auto parsed = web::parse_json_in_order(json_text);
   if (!parsed) return web::fail(std::move(parsed).error());
-  web::JsonDocument& document = *parsed;
-  Json& root = document.value;
-  if (!root.is_object()) {
-    JsonError error = web::invalid_type(root, "struct Message");
-    error.position = document.end;
+  Json& root = parsed->value;
+  // The error placed where a reader going through the text notices it: at the end of the member's
+  // value, or of the whole text. Faults are rare, so their positions come from a second,
+  // positioned parse of the same text, which cannot fail.
+  const auto placed = [&json_text](JsonError error, std::string_view member) {
+    const auto document = web::parse_json_document(json_text);
+    error.position = document ? document->position_of_member(member) : web::TextPosition{};
     return web::fail(std::move(error));
-  }
+  };
+  if (!root.is_object()) return placed(web::invalid_type(root, "struct Message"), "");
 
   HostMessage message;
   // Members in the order a reader meets them in the text, so the first fault named is the first
   // one in the text; the missing ones are reported afterwards, in declaration order.
-  for (const auto& [name, end] : document.member_ends) {
+  for (const std::string& name : parsed->member_order) {
     if (auto done = read_member(name, root.at(name), message); !done) {
-      JsonError error = done.error();
-      error.position = end;
-      return web::fail(std::move(error));
+      return placed(done.error(), name);
     }
   }
   for (std::string_view required : {std::string_view("cmd"), std::string_view("callback"),
                                      std::string_view("error"), std::string_view("payload"),
                                      std::string_view(shell::bridge_names().invoke_key_field)}) {
     if (web::find_member(root, required) == nullptr) {
-      JsonError error = web::missing_field(required);
-      error.position = document.end;
-      return web::fail(std::move(error));
+      return placed(web::missing_field(required), required);
     }
   }
   return message;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 #include <limits>
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "src/web/usv_string.h"
 
@@ -41,6 +45,58 @@ class PositionCursor {
   size_t offset_ = 0;
   size_t line_ = 1;
   size_t characters_ = 0;  // since the start of the line, up to offset_
+};
+
+// The value a parse is building and where its next value goes: the root, the next element of the
+// innermost open array, or the member the innermost open object named last.
+class ValueTree {
+ public:
+  explicit ValueTree(Json& root) : root_(root) {}
+
+  // Puts value where the parse is; returns where it now lives.
+  Json* place(Json&& value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& parent = *stack_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+
+  // Places an empty array or object, which takes the values that follow until close(). False,
+  // placing nothing, when it would nest deeper than kMaxJsonDepth.
+  bool open(Json&& container) {
+    if (stack_.size() == kMaxJsonDepth) return false;
+    stack_.push_back(place(std::move(container)));
+    return true;
+  }
+  void close() { stack_.pop_back(); }
+
+  // Adds the member name to the innermost object, to take the next value; its name as stored, or
+  // nullptr when the object has it already.
+  const std::string* name_member(std::string&& name) {
+    auto& members = stack_.back()->get_ref<Json::object_t&>();
+    auto [member, inserted] = members.try_emplace(std::move(name), nullptr);
+    if (!inserted) return nullptr;
+    member_ = &member->second;
+    return &member->first;
+  }
+
+  // Open arrays and objects.
+  size_t depth() const { return stack_.size(); }
+  bool in_top_level_object() const { return stack_.size() == 1 && stack_.back()->is_object(); }
+
+ private:
+  Json& root_;
+  // The open arrays and objects, innermost last. NOTE: the pointers stay valid: a container only
+  // grows while it is innermost, and then nothing points into it.
+  std::vector<Json*> stack_;
+  Json* member_ = nullptr;
 };
 
 // An input iterator over the text that notes the address of every character nlohmann reads.
@@ -92,15 +148,14 @@ class DocumentBuilder final : public nlohmann::json_sax<Json> {
 
   bool start_object(std::size_t) override { return open(Json::object()); }
   bool key(string_t& name) override {
-    auto& members = stack_.back()->get_ref<Json::object_t&>();
-    auto [member, inserted] = members.emplace(name, nullptr);
-    if (!inserted) {
-      error_ = duplicate_field(name);
+    const bool top_level = tree_.depth() == 1;
+    const std::string* stored = tree_.name_member(std::move(name));
+    if (stored == nullptr) {
+      error_ = duplicate_field(name);  // NOTE: a refused name is not moved from
       error_->position = here();
       return false;
     }
-    member_ = &member->second;
-    if (stack_.size() == 1) top_level_key_ = name;
+    if (top_level) top_level_key_ = *stored;
     return true;
   }
   bool end_object() override { return close(); }
@@ -137,47 +192,31 @@ class DocumentBuilder final : public nlohmann::json_sax<Json> {
     return positions_.at(offset);
   }
 
-  // Puts value where the parse is: the root, the next array element or the current member.
-  Json* place(Json&& value) {
-    if (stack_.empty()) {
-      document_.value = std::move(value);
-      return &document_.value;
-    }
-    Json& parent = *stack_.back();
-    if (parent.is_array()) {
-      parent.push_back(std::move(value));
-      return &parent.back();
-    }
-    *member_ = std::move(value);
-    return member_;
-  }
-
   // Called when a value is complete, at the nesting level it was placed in.
   void value_ended() {
-    if (stack_.empty()) {
+    if (tree_.depth() == 0) {
       document_.end = here();
-    } else if (stack_.size() == 1 && stack_.back()->is_object()) {
+    } else if (tree_.in_top_level_object()) {
       document_.member_ends.emplace_back(top_level_key_, here());
     }
   }
 
   bool add(Json&& value) {
-    place(std::move(value));
+    tree_.place(std::move(value));
     value_ended();
     return true;
   }
 
   bool open(Json&& container) {
-    if (stack_.size() == kMaxJsonDepth) {
+    if (!tree_.open(std::move(container))) {
       error_ = JsonError{JsonErrorKind::kTooDeep, "recursion limit exceeded", here()};
       return false;
     }
-    stack_.push_back(place(std::move(container)));
     return true;
   }
 
   bool close() {
-    stack_.pop_back();
+    tree_.close();
     value_ended();
     return true;
   }
@@ -186,13 +225,92 @@ class DocumentBuilder final : public nlohmann::json_sax<Json> {
   PositionCursor positions_;
   const char** last_read_;
   JsonDocument document_;
-  // The open arrays and objects, innermost last. NOTE: the pointers stay valid: a container only
-  // grows while it is innermost, and then nothing points into it.
-  std::vector<Json*> stack_;
-  Json* member_ = nullptr;  // the member the next value of the innermost object goes to
+  ValueTree tree_{document_.value};
   std::string top_level_key_;
   std::optional<JsonError> error_;
 };
+
+// Builds the value from RapidJSON's SAX events, which it reads several times faster than
+// nlohmann's lexer, with nothing placed. RapidJSON words errors and reads numbers in its own way, so
+// the builder gives up (returns false) on anything the positioned parse might not take exactly
+// the same way: any error, a repeated member, deep nesting, a number that does not convert
+// exactly, a string that is not valid UTF-8 (RapidJSON lets a lone low surrogate escape
+// through). The positioned parse then reads the text and has the last word.
+class QuickBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, QuickBuilder> {
+ public:
+  explicit QuickBuilder(OrderedJson& parsed) : parsed_(parsed), tree_(parsed.value) {}
+
+  bool Null() { return add(Json(nullptr)); }
+  bool Bool(bool value) { return add(Json(value)); }
+  // Numbers come as their text (kParseNumbersAsStringsFlag), read as nlohmann reads them: an
+  // integer without a sign is unsigned, one with a minus signed, anything with a fraction or an
+  // exponent floating point.
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    const char* end = text + length;
+    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) != end) {
+      double value = 0;
+      const auto [stop, error] = std::from_chars(text, end, value);
+      if (error != std::errc() || stop != end || !std::isfinite(value)) return false;
+      return add(Json(value));
+    }
+    if (*text == '-') return add_integer<int64_t>(text, end);
+    return add_integer<uint64_t>(text, end);
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view value(text, length);
+    if (!is_valid_utf8(value)) return false;
+    return add(Json(std::string(value)));
+  }
+  bool StartObject() { return tree_.open(Json::object()); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view name(text, length);
+    if (!is_valid_utf8(name)) return false;
+    const bool top_level = tree_.depth() == 1;
+    const std::string* stored = tree_.name_member(std::string(name));
+    if (stored == nullptr) return false;
+    if (top_level) parsed_.member_order.push_back(*stored);
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) {
+    tree_.close();
+    return true;
+  }
+  bool StartArray() { return tree_.open(Json::array()); }
+  bool EndArray(rapidjson::SizeType) {
+    tree_.close();
+    return true;
+  }
+
+ private:
+  template <class Integer>
+  bool add_integer(const char* text, const char* end) {
+    Integer value = 0;
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end) return false;
+    return add(Json(value));
+  }
+
+  bool add(Json&& value) {
+    tree_.place(std::move(value));
+    return true;
+  }
+
+  OrderedJson& parsed_;
+  ValueTree tree_;
+};
+
+// The value of text when RapidJSON and the builder above take it; nothing otherwise.
+std::optional<OrderedJson> parse_quickly(std::string_view text) {
+  // RapidJSON's memory stream reads a NUL byte as the end of the input; such a text is left to
+  // the positioned parse.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  OrderedJson parsed;
+  QuickBuilder builder(parsed);
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  rapidjson::Reader reader;
+  if (!reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder)) return std::nullopt;
+  return parsed;
+}
 
 // Rust-style debug quoting, as argument errors show a string they found: "a\"b\n".
 std::string quote_for_description(const std::string& text) {
@@ -280,10 +398,21 @@ Result<JsonDocument, JsonError> parse_json_document(std::string_view text) {
   return fail(JsonError{JsonErrorKind::kSyntax, "invalid JSON", text_position(text, text.size())});
 }
 
-Result<Json, JsonError> parse_json(std::string_view text) {
+Result<OrderedJson, JsonError> parse_json_in_order(std::string_view text) {
+  if (auto quick = parse_quickly(text)) return std::move(*quick);
   auto document = parse_json_document(text);
   if (!document) return fail(std::move(document).error());
-  return std::move(document->value);
+  // What the quick reader gave up on and the positioned parse took (a byte order mark, a number
+  // beyond what it converts exactly).
+  OrderedJson parsed{std::move(document->value), {}};
+  for (auto& [name, end] : document->member_ends) parsed.member_order.push_back(std::move(name));
+  return parsed;
+}
+
+Result<Json, JsonError> parse_json(std::string_view text) {
+  auto parsed = parse_json_in_order(text);
+  if (!parsed) return fail(std::move(parsed).error());
+  return std::move(parsed->value);
 }
 
 std::string describe_json_value(const Json& value) {

@@ -1,7 +1,8 @@
 // JSON reading for everything the page sends: parsing with readable, positioned errors, and a
 // typed reader for argument values whose errors name what was found and what was expected.
 //
-// Built on nlohmann/json. Two things it lacks are added here:
+// Built on nlohmann/json, with RapidJSON's faster reader in front of it (see parse_json_in_order).
+// Two things nlohmann/json lacks are added here:
 // - a repeated object member is an error ("duplicate field `cmd`"), not a silent overwrite; the
 //   parse runs through nlohmann's SAX interface with our own document builder to catch it;
 // - every parse error ends " at line {line} column {column}", counted in the input text.
@@ -85,6 +86,16 @@ struct JsonDocument {
 // UTF-8 and "\u" escapes must pair their surrogates (run replace_lone_surrogate_escapes from
 // usv_string.h first to accept what a browser's JSON.stringify can produce). Thread-safe.
 Result<JsonDocument, JsonError> parse_json_document(std::string_view text);
+// A parsed value and, when it is an object, its member names in the order the text gives them.
+struct OrderedJson {
+  Json value;
+  std::vector<std::string> member_order;
+};
+
+// parse_json_document without positions on success, several times faster: the same values and
+// the same errors, with their positions. A caller that finds a fault in the value afterwards asks
+// parse_json_document for the position to report.
+Result<OrderedJson, JsonError> parse_json_in_order(std::string_view text);
 // The same, keeping only the value.
 Result<Json, JsonError> parse_json(std::string_view text);
 

@@ -1,6 +1,7 @@
 // Fuzzes the JSON reader with arbitrary text: parsing must never throw or crash, errors must
 // carry a position inside the text and valid UTF-8 wording, and a parsed document must survive
-// serialising and parsing again unchanged. The typed readers run over whatever was parsed.
+// serialising and parsing again unchanged; the fast reader must give what the positioned parse
+// gives. The typed readers run over whatever was parsed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,6 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : text) lines += c == '\n';
 
   auto document = vc::web::parse_json_document(text);
+  // The fast reader answers as the positioned parse does.
+  auto in_order = vc::web::parse_json_in_order(text);
+  check(in_order.has_value() == document.has_value());
+  if (!document) {
+    check(vc::web::json_error_text(in_order.error()) ==
+          vc::web::json_error_text(document.error()));
+  } else {
+    check(in_order->value == document->value && in_order->value.dump() == document->value.dump());
+    check(in_order->member_order.size() == document->member_ends.size());
+    for (size_t i = 0; i < in_order->member_order.size(); ++i) {
+      check(in_order->member_order[i] == document->member_ends[i].first);
+    }
+  }
   if (!document) {
     const vc::web::JsonError& error = document.error();
     check(error.position.has_value());

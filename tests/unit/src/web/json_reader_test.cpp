@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vc::web {
 namespace {
@@ -88,6 +89,63 @@ TEST(JsonParseTest, KeepsNumberKindsApart) {
   EXPECT_TRUE((*value)[2].is_number_float());
   EXPECT_TRUE((*value)[3].is_number_unsigned());
   EXPECT_TRUE((*value)[4].is_number_float());  // beyond u64
+}
+
+// Same JSON types all the way down (nlohmann's == takes 1 and 1.0, or -0 and 0, for equal).
+bool same_json(const Json& a, const Json& b) {
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_object()) {
+    for (const auto& [name, member] : a.items()) {
+      if (!b.contains(name) || !same_json(member, b.at(name))) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!same_json(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  return a.dump() == b.dump();
+}
+
+// The fast reader answers exactly as the positioned parse does: the same value, member order
+// and types, or the same error at the same place. The texts are where the two libraries read
+// differently.
+TEST(JsonParseTest, FastReaderAgreesWithThePositionedParse) {
+  const std::string texts[] = {
+      "{\"cmd\":\"plugin:event|unlisten\",\"callback\":3735928559,\"error\":1,"
+      "\"payload\":{\"event\":\"bench\",\"eventId\":4000000000},\"zeta\":null,\"alpha\":[]}",
+      "[0, -0, -0.0, 0.0, 1e2, 1E-2, -1, 9223372036854775807, 9223372036854775808,"
+      " -9223372036854775808, 18446744073709551615, 1e308, 2e-310, 0.1]",
+      "-9223372036854775809", "18446744073709551616", "123456789012345678901234567890", "1e309",
+      "-1e309", "1e-400", "[1e999]",
+      "\"\\u0000 \\u00e9 \\ud83d\\ude00 \\/ \\b\\f\\n\\r\\t \\\" \\\\\"",
+      "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"\xED\xA0\x80\"", "\"\xC0\xAF\"", "\"\xF4\x90\x80\x80\"",
+      "{\"\xFF\":1}", "{\"a\":1}\0"s, "[1\0]"s, "\"a\0b\""s, "{\"a\":1}\0 {}"s, "\xEF\xBB\xBF{\"a\":1}",
+      " \t\r\n{ \"a\" : [ true , false , null ] }\n", "\f1", "1 2", "01", "-", "1.", ".5",
+      "+1", "1e", "NaN", "Infinity", "[1,]", "{\"a\":1,}", "{,}", "{\"a\" 1}", "'a'", "[\"\x1F\"]",
+      "{\"a\":{\"b\":1,\"b\":2}}", "{\"a\":1,\"b\":{},\"a\":2}", "{\"\":0,\"\\u0061\":1,\"a\":2}",
+      std::string(128, '[') + std::string(128, ']'),
+      std::string(129, '{') + std::string(129, '}'),
+      std::string(200000, '['), "", " ", "true", "nul", "\"\\x41\"", "\"\\u12\"",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    auto fast = parse_json_in_order(text);
+    auto positioned = parse_json_document(text);
+    ASSERT_EQ(fast.has_value(), positioned.has_value());
+    if (!fast) {
+      EXPECT_EQ(fast.error().kind, positioned.error().kind);
+      EXPECT_EQ(json_error_text(fast.error()), json_error_text(positioned.error()));
+      continue;
+    }
+    EXPECT_TRUE(same_json(fast->value, positioned->value))
+        << fast->value.dump() << " / " << positioned->value.dump();
+    std::vector<std::string> order;
+    for (const auto& [name, end] : positioned->member_ends) order.push_back(name);
+    EXPECT_EQ(fast->member_order, order);
+  }
 }
 
 TEST(JsonDocumentTest, PlacesTopLevelMembers) {
