@@ -230,8 +230,8 @@ class DocumentBuilder final : public nlohmann::json_sax<Json> {
   std::optional<JsonError> error_;
 };
 
-// Builds the value from RapidJSON's SAX events, which it reads several times faster than
-// nlohmann's lexer, with nothing placed. RapidJSON words errors and reads numbers in its own way, so
+// Builds the value from RapidJSON's SAX events, which its reader produces faster than nlohmann's
+// lexer, placing nothing. RapidJSON words errors and reads numbers in its own way, so
 // the builder gives up (returns false) on anything the positioned parse might not take exactly
 // the same way: any error, a repeated member, deep nesting, a number that does not convert
 // exactly, a string that is not valid UTF-8 (RapidJSON lets a lone low surrogate escape

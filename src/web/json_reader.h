@@ -92,8 +92,8 @@ struct OrderedJson {
   std::vector<std::string> member_order;
 };
 
-// parse_json_document without positions on success, several times faster: the same values and
-// the same errors, with their positions. A caller that finds a fault in the value afterwards asks
+// parse_json_document without positions on success, and faster (on a call message about twice as
+// fast; bench/json_parse_bench): the same values and the same errors, with their positions. A caller that finds a fault in the value afterwards asks
 // parse_json_document for the position to report.
 Result<OrderedJson, JsonError> parse_json_in_order(std::string_view text);
 // The same, keeping only the value.
