@@ -85,10 +85,6 @@ std::string json_expression(const std::string& json_text) {
   return json_text;
 }
 
-}  // namespace
-
-namespace {
-
 // Reads the top-level member name into message; a member the message does not have is ignored.
 web::Result<void, JsonError> read_member(std::string_view name, Json& value, HostMessage& message) {
   if (name == "cmd") return assign(web::read_string(value), message.command);
