@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -231,11 +230,11 @@ class DocumentBuilder final : public nlohmann::json_sax<Json> {
 };
 
 // Builds the value from RapidJSON's SAX events, which its reader produces faster than nlohmann's
-// lexer, placing nothing. RapidJSON words errors and reads numbers in its own way, so
-// the builder gives up (returns false) on anything the positioned parse might not take exactly
-// the same way: any error, a repeated member, deep nesting, a number that does not convert
-// exactly, a string that is not valid UTF-8 (RapidJSON lets a lone low surrogate escape
-// through). The positioned parse then reads the text and has the last word.
+// lexer, placing nothing. RapidJSON words errors and reads numbers in its own way, so the
+// builder gives up (returns false) on anything the positioned parse might not take exactly the
+// same way: any error, a repeated member, deep nesting, a number that does not convert exactly
+// (out of range included), a string that is not valid UTF-8 (RapidJSON lets a lone low
+// surrogate escape through). The positioned parse then reads the text and has the last word.
 class QuickBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, QuickBuilder> {
  public:
   explicit QuickBuilder(OrderedJson& parsed) : parsed_(parsed), tree_(parsed.value) {}
@@ -250,7 +249,7 @@ class QuickBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Quic
     if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) != end) {
       double value = 0;
       const auto [stop, error] = std::from_chars(text, end, value);
-      if (error != std::errc() || stop != end || !std::isfinite(value)) return false;
+      if (error != std::errc() || stop != end) return false;
       return add(Json(value));
     }
     if (*text == '-') return add_integer<int64_t>(text, end);
@@ -301,9 +300,8 @@ class QuickBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Quic
 
 // The value of text when RapidJSON and the builder above take it; nothing otherwise.
 std::optional<OrderedJson> parse_quickly(std::string_view text) {
-  // RapidJSON's memory stream reads a NUL byte as the end of the input; such a text is left to
-  // the positioned parse.
-  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  // NOTE: RapidJSON's memory stream reads a NUL byte as the end of the input, as nlohmann's lexer
+  // does, so the two agree on such a text.
   OrderedJson parsed;
   QuickBuilder builder(parsed);
   rapidjson::MemoryStream stream(text.data(), text.size());

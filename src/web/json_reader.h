@@ -86,15 +86,17 @@ struct JsonDocument {
 // UTF-8 and "\u" escapes must pair their surrogates (run replace_lone_surrogate_escapes from
 // usv_string.h first to accept what a browser's JSON.stringify can produce). Thread-safe.
 Result<JsonDocument, JsonError> parse_json_document(std::string_view text);
+
 // A parsed value and, when it is an object, its member names in the order the text gives them.
 struct OrderedJson {
   Json value;
   std::vector<std::string> member_order;
 };
 
-// parse_json_document without positions on success, and faster (on a call message about twice as
-// fast; bench/json_parse_bench): the same values and the same errors, with their positions. A caller that finds a fault in the value afterwards asks
-// parse_json_document for the position to report.
+// parse_json_document without positions on success, and faster (about twice as fast on a call
+// message; bench/json_parse_bench): the same values and the same errors, with their positions.
+// A caller that finds a fault in the value afterwards asks parse_json_document for the position
+// to report.
 Result<OrderedJson, JsonError> parse_json_in_order(std::string_view text);
 // The same, keeping only the value.
 Result<Json, JsonError> parse_json(std::string_view text);
