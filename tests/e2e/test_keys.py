@@ -104,8 +104,9 @@ def test_zoom_keys_and_ctrl_wheel_zoom_the_page_for_the_session(shell, site, des
     assert width_after("ctrl+0") == base
 
     pressed = time.monotonic()
-    desktop.xdotool("windowfocus", "--sync", window.id, "mousemove", "--window", window.id,
-                    400, 400, "keydown", "ctrl", "click", "4", "keyup", "ctrl")
+    desktop.focus(window)
+    desktop.xdotool("mousemove", "--window", window.id, 400, 400, "keydown", "ctrl", "click", "4",
+                    "keyup", "ctrl")
     width = site.wait_one(kind("keys-resize"), after=pressed)["body"]["width"]
     assert abs(width - base / 1.1) <= 1
 
@@ -117,15 +118,17 @@ def test_zoom_keys_and_ctrl_wheel_zoom_the_page_for_the_session(shell, site, des
 
 def wait_bar_shown(desktop, window, before, timeout=15):
     """Waits until the top right corner of the window, where the find bar slides in, differs
-    from the image `before`."""
+    from the image `before` and has stopped changing (the bar is in place)."""
     def corner(image):
         return [image.pixel(x, y) for y in range(8, 40, 4)
                 for x in range(image.width - 300, image.width - 8, 8)]
     deadline = time.monotonic() + timeout
-    while corner(capture(desktop, window)) == corner(before):
+    shown, last = corner(before), corner(before)
+    while shown == corner(before) or shown != last:
         if time.monotonic() > deadline:
             raise TimeoutError("the find bar did not appear")
         time.sleep(0.1)
+        last, shown = shown, corner(capture(desktop, window))
 
 
 def test_find_bar_finds_text_and_escape_gives_the_keys_back_to_the_page(shell, site, desktop):

@@ -23,7 +23,8 @@ def start(shell, site, desktop, mode=""):
 
 def type_text(site, desktop, window, text):
     typed = time.monotonic()
-    desktop.xdotool("windowfocus", "--sync", window.id, "type", "--window", window.id, text)
+    desktop.focus(window)
+    desktop.xdotool("type", "--window", window.id, text)
     return site.wait_one(lambda r: kind("leave-input")(r) and r["body"]["text"].endswith(text),
                          after=typed)["body"]
 
@@ -63,7 +64,8 @@ def test_closing_with_unsaved_input_asks_first(shell, site, desktop, keys, close
         capture(desktop, asked).save_png("/tmp/vc-leave-question.png")
     assert desktop.title(asked)[0] == "Vellumcove"
     # Real key presses to the focused dialog (it is gone before the key is released).
-    desktop.xdotool("windowfocus", "--sync", asked.id, "key", keys)
+    desktop.focus(asked)
+    desktop.xdotool("key", keys)
 
     if closes:
         assert program.wait(timeout=20) == 0

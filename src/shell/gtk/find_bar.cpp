@@ -81,6 +81,10 @@ void FindBar::open() {
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, FALSE);
   gtk_widget_grab_focus(entry_);  // selects the field's text
+  // The revealer maps its child only on the slide's first frame. Until then the field would be
+  // the focus without a window, and GTK drops the keys it is sent: realized now, it takes the
+  // keys typed right after the shortcut.
+  gtk_widget_realize(entry_);
 }
 
 void FindBar::close() {

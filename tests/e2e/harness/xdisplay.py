@@ -200,6 +200,24 @@ class Desktop:
         """Clicks at (x, y) physical pixels inside the window."""
         self.xdotool("mousemove", "--window", window.id, x, y, "click", button)
 
+    def focus(self, window, timeout=15):
+        """Gives `window` the keyboard focus and waits until it has it. A window its program has
+        only just mapped can refuse the focus for a moment (the server answers BadMatch while it
+        is not yet viewable, and the window manager may still be framing it), so this asks again
+        until `timeout`."""
+        deadline = time.monotonic() + timeout
+        while True:
+            done = subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)],
+                                  env=dict(os.environ, DISPLAY=self.name),
+                                  capture_output=True, text=True)
+            if done.returncode == 0:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError(f"window {window.id:#x} did not take the focus: "
+                                     f"{done.stderr.strip()}")
+            time.sleep(0.1)
+
     def key(self, window, *keys):
         """Presses keys (xdotool names, "ctrl+l", "Return") with the window focused."""
-        self.xdotool("windowfocus", "--sync", window.id, "key", "--window", window.id, *keys)
+        self.focus(window)
+        self.xdotool("key", "--window", window.id, *keys)
