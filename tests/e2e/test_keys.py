@@ -22,9 +22,9 @@ def start(shell, site, desktop, mode):
     return program, window, first
 
 
-def next_load(site, after, predicate=lambda body: True):
+def next_load(site, after, predicate=lambda body: True, timeout=30):
     return site.wait_one(lambda r: kind("keys-load")(r) and predicate(r["body"]),
-                         after=after)["body"]
+                         after=after, timeout=timeout)["body"]
 
 
 RELOAD_KEYS = [
@@ -74,18 +74,24 @@ def test_back_and_forward(shell, site, desktop, back, forward):
     assert first["step"] == "1"
     next_load(site, program.started, lambda body: body["step"] == "2")
 
-    def act(how):
-        if how[0] == "key":
-            desktop.key(window, how[1])
-        else:
-            desktop.click(window, 400, 400, button=how[1])
+    def go(how):
+        # The page reports its load straight to the site, which can be before the shell has heard
+        # from the engine that the page changed. A press in between finds no page to go to and
+        # does nothing, so it is made again (there is only one page to go to either way).
+        went = time.monotonic()
+        for _ in range(3):
+            if how[0] == "key":
+                desktop.key(window, how[1])
+            else:
+                desktop.click(window, 400, 400, button=how[1])
+            try:
+                return next_load(site, went, timeout=5)
+            except TimeoutError:
+                pass
+        return next_load(site, went)
 
-    went = time.monotonic()
-    act(back)
-    assert next_load(site, went)["step"] == "1"
-    went = time.monotonic()
-    act(forward)
-    assert next_load(site, went)["step"] == "2"
+    assert go(back)["step"] == "1"
+    assert go(forward)["step"] == "2"
 
 
 def test_zoom_keys_and_ctrl_wheel_zoom_the_page_for_the_session(shell, site, desktop):

@@ -45,17 +45,21 @@ def wait_windows_gone(desktop, program, keep, timeout=15):
 
 
 ANSWERS = [
-    # (name, keys that answer the question, whether the window closes)
-    ("stay_with_escape", "Escape", False),
-    ("stay_with_its_button", "alt+s", False),
-    ("leave_with_enter", "Return", True),
-    ("leave_with_its_button", "alt+l", True),
+    # (name, keys that answer the question, whether the window closes, page mode)
+    ("stay_with_escape", "Escape", False, ""),
+    ("stay_with_its_button", "alt+s", False, ""),
+    ("leave_with_enter", "Return", True, ""),
+    ("leave_with_its_button", "alt+l", True, ""),
+    # A handler that keeps the page busy for a second: the engine stops waiting for it long
+    # before and reports the page closed, yet the page is still about to ask.
+    ("slow_page_stay", "Escape", False, "?mode=slow"),
+    ("slow_page_leave", "Return", True, "?mode=slow"),
 ]
 
 
-@pytest.mark.parametrize("keys,closes", [a[1:] for a in ANSWERS], ids=[a[0] for a in ANSWERS])
-def test_closing_with_unsaved_input_asks_first(shell, site, desktop, keys, closes):
-    program, window = start(shell, site, desktop)
+@pytest.mark.parametrize("keys,closes,mode", [a[1:] for a in ANSWERS], ids=[a[0] for a in ANSWERS])
+def test_closing_with_unsaved_input_asks_first(shell, site, desktop, keys, closes, mode):
+    program, window = start(shell, site, desktop, mode)
     type_text(site, desktop, window, "unsaved")
 
     desktop.request_close(window)

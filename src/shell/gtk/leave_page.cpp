@@ -1,7 +1,28 @@
 #include "src/shell/gtk/leave_page.h"
 
 namespace vc::shell::gtk {
+
+struct LeavePageGuard::CloseRequest {
+  enum class Step {
+    kNone,    // no close under way: a "close" now is the page's own window.close()
+    kAsked,   // the page's handlers were asked to let the window go
+    kHeld,    // the engine reported the page closed; checking that the page had its say
+    kStayed,  // the user chose Stay; checking that the engine has taken the page's answer
+  };
+  enum class Question { kNone, kOpen, kLeave };
+  GtkWindow* window;      // null once the guard is gone
+  WebKitWebView* view;    // null once the guard is gone
+  Step step = Step::kNone;
+  Question question = Question::kNone;  // the page's question to the user during this close
+  bool in_try_close = false;            // the engine is inside webkit_web_view_try_close
+};
+
 namespace {
+
+using CloseRequest = LeavePageGuard::CloseRequest;
+using Step = CloseRequest::Step;
+using Question = CloseRequest::Question;
+using HeldRequest = std::shared_ptr<CloseRequest>;
 
 LeavePageGuard* guard(gpointer data) { return static_cast<LeavePageGuard*>(data); }
 
@@ -15,19 +36,85 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   return guard(data)->script_dialog(dialog);
 }
 
+// Destroys the request's window, unless it is already gone. Destroying it deletes the host and
+// the guard.
+void close_window(const CloseRequest& request) {
+  if (request.window) gtk_widget_destroy(GTK_WIDGET(request.window));
+}
+
+void close_window_later(const HeldRequest& request) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer held) noexcept -> gboolean {
+        close_window(**static_cast<HeldRequest*>(held));
+        return G_SOURCE_REMOVE;
+      },
+      new HeldRequest(request),
+      [](gpointer held) noexcept { delete static_cast<HeldRequest*>(held); });
+}
+
+// The check on the page finished (or failed: no page, no process, the view gone). The page's
+// answer to the close request reached the engine before this result did.
+void on_page_checked(GObject* view, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<HeldRequest> held(static_cast<HeldRequest*>(data));
+  // (transfer full); the value itself does not matter
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result,
+                                                                   nullptr)) {
+    g_object_unref(value);
+  }
+  CloseRequest& request = **held;
+  if (request.step == Step::kStayed) {
+    request.step = Step::kNone;  // no late "close" of this request can come any more
+  } else if (request.step == Step::kHeld && request.question == Question::kNone) {
+    close_window(request);  // the page let the window go without asking
+  }
+}
+
+// Runs a script in the page whose result comes only after the page has handled everything the
+// engine sent it before, the close request included.
+void check_page(const HeldRequest& request) {
+  if (!request->view) return;
+  webkit_web_view_evaluate_javascript(request->view, "0", -1, nullptr, nullptr, nullptr,
+                                      on_page_checked, new HeldRequest(request));
+}
+
 // The engine's question, held until the user answers it. The native dialog owns it: it is
 // answered (Stay unless the user chose Leave) and released when the dialog goes, whichever way.
 struct PendingQuestion {
   WebKitScriptDialog* dialog;  // one reference of ours (webkit_script_dialog_ref)
+  HeldRequest request;
   bool leave = false;
 };
 
 void answer_question(gpointer data) noexcept {
-  auto* question = static_cast<PendingQuestion*>(data);
+  std::unique_ptr<PendingQuestion> question(static_cast<PendingQuestion*>(data));
   webkit_script_dialog_confirm_set_confirmed(question->dialog, question->leave);
   webkit_script_dialog_close(question->dialog);
   webkit_script_dialog_unref(question->dialog);
-  delete question;
+  CloseRequest& request = *question->request;
+  if (request.question != Question::kOpen) return;  // a reload's or a navigation's question
+  switch (request.step) {
+    case Step::kAsked:
+      // The engine takes the answer from the page: "close" follows Leave. After Stay it may
+      // still give up waiting and report a "close", until the check says the answer is in.
+      if (question->leave) {
+        request.question = Question::kLeave;
+      } else {
+        request.step = Step::kStayed;
+        check_page(question->request);
+      }
+      return;
+    case Step::kHeld:
+      // The engine reported the close before the page asked and does not report it twice: the
+      // answer decides here. The window goes from the main loop, not from inside the dialog's
+      // own destruction.
+      request.step = Step::kNone;
+      if (question->leave) close_window_later(question->request);
+      return;
+    case Step::kNone:
+    case Step::kStayed:
+      return;
+  }
 }
 
 void on_question_response(GtkDialog* native, gint response, gpointer data) noexcept {
@@ -38,10 +125,17 @@ void on_question_response(GtkDialog* native, gint response, gpointer data) noexc
 }  // namespace
 
 LeavePageGuard::LeavePageGuard(GtkWindow* window, WebKitWebView* view)
-    : window_(window), view_(view) {
+    : window_(window), view_(view), request_(std::make_shared<CloseRequest>()) {
+  request_->window = window;
+  request_->view = view;
   delete_ = SignalConnection(window_, "delete-event", G_CALLBACK(on_delete), this);
   close_ = SignalConnection(view_, "close", G_CALLBACK(on_close), this);
   script_dialog_ = SignalConnection(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+}
+
+LeavePageGuard::~LeavePageGuard() {
+  request_->window = nullptr;
+  request_->view = nullptr;
 }
 
 gboolean LeavePageGuard::close_requested() {
@@ -51,21 +145,44 @@ gboolean LeavePageGuard::close_requested() {
   // machine) is reported as not answering too.
   if (asked_page_ && !webkit_web_view_get_is_web_process_responsive(view_)) return FALSE;
   asked_page_ = true;
-  // The engine emits "close" when the page lets the window go (at once when no page or process
-  // is there to ask); until then the window stays.
+  const HeldRequest request = request_;  // outlives this guard if the window goes in try_close
+  request->step = Step::kAsked;
+  request->question = Question::kNone;
+  // The engine emits "close" when the page lets the window go; at once, inside this call, when no
+  // page or process is there to ask, and then the window is already gone.
+  request->in_try_close = true;
   webkit_web_view_try_close(view_);
+  request->in_try_close = false;
   return TRUE;
 }
 
 void LeavePageGuard::page_allows_close() {
+  CloseRequest& request = *request_;
+  switch (request.step) {
+    case Step::kAsked:
+      if (request.in_try_close || request.question == Question::kLeave) break;
+      // The page answered, or the engine stopped waiting for it: the check tells which. With a
+      // question open, its answer decides.
+      request.step = Step::kHeld;
+      if (request.question == Question::kNone) check_page(request_);
+      return;
+    case Step::kHeld:
+    case Step::kStayed:
+      return;  // the engine's report for a request that is already being decided
+    case Step::kNone:
+      break;  // the page's own window.close()
+  }
   // NOTE: destroying the window deletes the host and this guard; nothing may follow this call.
-  gtk_widget_destroy(GTK_WIDGET(window_));
+  close_window(request);
 }
 
 gboolean LeavePageGuard::script_dialog(WebKitScriptDialog* dialog) {
   if (webkit_script_dialog_get_dialog_type(dialog) !=
       WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
     return FALSE;  // alert, confirm and prompt keep the engine's own handling
+  }
+  if (request_->step == Step::kAsked || request_->step == Step::kHeld) {
+    request_->question = Question::kOpen;
   }
   // The page's own message is not shown: engines ignore it, as a hostile page could use it to
   // mislead.
@@ -80,7 +197,7 @@ gboolean LeavePageGuard::script_dialog(WebKitScriptDialog* dialog) {
   gtk_dialog_set_default_response(GTK_DIALOG(native), GTK_RESPONSE_ACCEPT);
   // The dialog's data owns the question: whenever the dialog is destroyed (an answer, Escape,
   // its close box, or the window going), the engine gets its answer exactly once.
-  auto* question = new PendingQuestion{webkit_script_dialog_ref(dialog)};
+  auto* question = new PendingQuestion{webkit_script_dialog_ref(dialog), request_};
   g_object_set_data_full(G_OBJECT(native), "vc-leave-question", question, answer_question);
   g_signal_connect(native, "response", G_CALLBACK(on_question_response), question);
   gtk_widget_show_all(native);

@@ -4,12 +4,20 @@
 // window, Stay keeps the window and the page as they are. The same question answers a reload or
 // navigation away from such a page.
 //
+// The engine also gives up waiting for the page's answer after a short time and reports the page
+// as closed; on a loaded machine that happens while the page is still about to ask. So an answer
+// that comes after the request went out is checked first: a script run in the page after the
+// request only finishes once the page has had its say, and the window closes then unless the page
+// asked (in which case the user's answer decides).
+//
 // Close requests that the window events' listener keeps open never reach this guard: it
 // handles "delete-event" after that listener and only when the listener let the close go on.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <memory>
 
 #include "src/shell/gtk/signal_connection.h"
 
@@ -20,8 +28,13 @@ class LeavePageGuard {
   // window and view must outlive the guard. Connect it after every other "delete-event" handler
   // of the window.
   LeavePageGuard(GtkWindow* window, WebKitWebView* view);
+  ~LeavePageGuard();
   LeavePageGuard(const LeavePageGuard&) = delete;
   LeavePageGuard& operator=(const LeavePageGuard&) = delete;
+
+  // Where the close request that the guard carries out stands. Shared with the open question and
+  // the check on the page, either of which can outlive the guard (the window going takes it).
+  struct CloseRequest;
 
   // Entry points for the trampolines; UI thread only.
   gboolean close_requested();
@@ -32,6 +45,7 @@ class LeavePageGuard {
   GtkWindow* window_;    // (transfer none): owned by the host
   WebKitWebView* view_;  // (transfer none): owned by the host
   bool asked_page_ = false;  // a close request has asked the page before
+  std::shared_ptr<CloseRequest> request_;
   SignalConnection delete_;
   SignalConnection close_;
   SignalConnection script_dialog_;
