@@ -16,7 +16,6 @@ from harness.session_bus import document_portal, session_bus  # noqa: F401 (fixt
 from harness.shell_windows import active_window, dialogs, popups
 from harness.site import kind
 from harness.waiting import wait_until
-from test_navigation import web_processes
 from test_page_failures import BUTTON
 
 PAGE = "https://www.vellumcove.com/app/editing.html"
@@ -116,7 +115,7 @@ def test_a_picked_folder_opens_only_itself_to_the_web_process(
     seen = site.wait_one(kind("picked"), after=program.started)["body"]
     assert seen["files"] == ["picked/a.txt"]
     assert uploads(site) == ["a"]
-    rendering = web_processes(program)
+    rendering = program.web_processes()
     assert rendering
     for pid in rendering:
         root = f"/proc/{pid}/root"
@@ -144,7 +143,7 @@ def test_a_portal_that_dies_leaves_the_window_working(shell, site, desktop, wind
     # process started from now on still names it.
     document_portal.process.kill()
     document_portal.process.wait()
-    for pid in web_processes(program):
+    for pid in program.web_processes():
         os.kill(pid, signal.SIGKILL)
     wait_colour(desktop, main, BUTTON)
     reloading = time.monotonic()

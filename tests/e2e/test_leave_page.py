@@ -92,3 +92,12 @@ def test_closing_without_unsaved_input_closes_at_once(shell, site, desktop, mode
     program, window = start(shell, site, desktop, mode)
     desktop.request_close(window)
     assert program.wait(timeout=20) == 0
+
+
+def test_closing_a_hung_page_with_unsaved_input_closes_the_window(shell, site, desktop):
+    # A page that has stopped cannot run its handlers or ask; the window goes all the same.
+    program, window = start(shell, site, desktop)
+    type_text(site, desktop, window, "unsaved")
+    with program.web_processes_stopped():
+        desktop.request_close(window)
+        assert program.wait(timeout=30) == 0

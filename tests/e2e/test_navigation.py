@@ -168,19 +168,6 @@ def test_app_paths_and_other_hosts_stay_in_the_window(nav, open_log, element, ad
     assert wait_opened(open_log, 1, timeout=0) == []
 
 
-def web_processes(program):
-    """The engine's web processes that the shell started."""
-    found = set()
-    for pid in program.processes():
-        try:
-            with open(f"/proc/{pid}/comm") as comm:
-                if comm.read().startswith("WebKitWebProces"):  # 15 characters at most
-                    found.add(pid)
-        except OSError:
-            continue
-    return found
-
-
 @pytest.mark.parametrize("element, address, moves_process", [
     ("other-host", "https://www.elsewhere.test/app/nav", False),
     # Its response asks for a browsing context group of its own (Cross-Origin-Opener-Policy), so
@@ -189,12 +176,12 @@ def web_processes(program):
 ])
 def test_pages_on_other_hosts_are_judged_before_their_requests_leave(
         nav, open_log, element, address, moves_process):
-    processes = web_processes(nav.program)
+    processes = nav.program.web_processes()
     since = time.monotonic()
     nav.click(element)
     assert nav.wait_page(after=since)["href"] == address
     if moves_process:
-        assert web_processes(nav.program) - processes
+        assert nav.program.web_processes() - processes
     nav.click("form-post")
     assert wait_opened(open_log, 1) == ["https://www.vellumcove.com/pricing/order"]
     nav.assert_still_here()

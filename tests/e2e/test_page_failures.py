@@ -20,19 +20,6 @@ APP = "https://www.vellumcove.com/app"
 BUTTON = (0x2F, 0x5F, 0xD0)
 
 
-def web_processes(program):
-    """The engine's web processes among the shell's processes."""
-    found = []
-    for pid in program.processes():
-        try:
-            with open(f"/proc/{pid}/comm") as comm:
-                if comm.read().startswith("WebKitWebProces"):
-                    found.append(pid)
-        except FileNotFoundError:
-            pass
-    return found
-
-
 def start_on_app(shell, site, desktop):
     program = shell()
     site.wait_one(kind("load"), after=program.started)
@@ -121,7 +108,7 @@ CRASH_CASES = [
 def test_killed_web_process_shows_the_crash_page_whose_reload_brings_the_app_back(
         shell, site, desktop, how):
     program, window = start_on_app(shell, site, desktop)
-    for pid in web_processes(program):
+    for pid in program.web_processes():
         os.kill(pid, signal.SIGKILL)
 
     where, image = wait_colour(desktop, window, BUTTON)
@@ -143,26 +130,17 @@ def test_killed_web_process_shows_the_crash_page_whose_reload_brings_the_app_bac
 
 def test_hung_web_process_is_ended_and_shows_the_crash_page(shell, site, desktop):
     program, window = start_on_app(shell, site, desktop)
-    hung = web_processes(program)
-    for pid in hung:
-        os.kill(pid, signal.SIGSTOP)
-    try:
+    with program.web_processes_stopped() as hung:
         # Input the page does not answer is what shows the engine that it hangs.
         desktop.key(window, "a")
         wait_colour(desktop, window, BUTTON, timeout=60)
-    finally:
-        for pid in hung:
-            try:
-                os.kill(pid, signal.SIGCONT)
-            except ProcessLookupError:
-                pass
     text = copy_page_text(desktop, window)
     assert "The page stopped responding" in text
     reloading = time.monotonic()
     desktop.key(window, "Return")
     site.wait_one(kind("load"), after=reloading)
     # The hung process was ended, not left behind.
-    assert not set(hung) & set(web_processes(program))
+    assert not hung & program.web_processes()
 
 
 def test_refused_connection_shows_the_error_page_and_retry_loads_the_app_once_the_server_runs(

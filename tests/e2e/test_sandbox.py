@@ -80,7 +80,6 @@ def test_the_shells_web_processes_run_in_a_sandbox_of_their_own(
     """The engine's web-process sandbox: the processes that render pages run in namespaces of
     their own (network, mount), where the user's files are out of sight."""
     from harness.site import kind as report_kind
-    from test_navigation import web_processes
 
     program = shell(env=extra_env)
     site.wait_one(report_kind("load"))
@@ -88,7 +87,7 @@ def test_the_shells_web_processes_run_in_a_sandbox_of_their_own(
     with open(secret, "w") as kept:
         kept.write("not for pages")
     try:
-        rendering = web_processes(program)
+        rendering = program.web_processes()
         assert rendering
         for pid in rendering:
             for namespace in ("net", "mnt"):

@@ -15,6 +15,7 @@ struct LeavePageGuard::CloseRequest {
   Step step = Step::kNone;
   Question question = Question::kNone;  // the page's question to the user during this close
   bool in_try_close = false;            // the engine is inside webkit_web_view_try_close
+  unsigned serial = 0;                  // counts the close requests
 };
 
 namespace {
@@ -53,16 +54,27 @@ void close_window_later(const HeldRequest& request) {
       [](gpointer held) noexcept { delete static_cast<HeldRequest*>(held); });
 }
 
+// How long the page may take over its handlers once the engine has reported the close: a page
+// that has not answered by then does not answer at all, and the window goes as the engine meant.
+constexpr guint kPageAnswerLimitMs = 5000;
+
+// A check on the page for one close request (the request's serial when it started).
+struct PageCheck {
+  HeldRequest request;
+  unsigned serial;
+};
+
 // The check on the page finished (or failed: no page, no process, the view gone). The page's
 // answer to the close request reached the engine before this result did.
 void on_page_checked(GObject* view, GAsyncResult* result, gpointer data) noexcept {
-  std::unique_ptr<HeldRequest> held(static_cast<HeldRequest*>(data));
+  std::unique_ptr<PageCheck> check(static_cast<PageCheck*>(data));
   // (transfer full); the value itself does not matter
   if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result,
                                                                    nullptr)) {
     g_object_unref(value);
   }
-  CloseRequest& request = **held;
+  CloseRequest& request = *check->request;
+  if (request.serial != check->serial) return;  // a later request is under way
   if (request.step == Step::kStayed) {
     request.step = Step::kNone;  // no late "close" of this request can come any more
   } else if (request.step == Step::kHeld && request.question == Question::kNone) {
@@ -70,12 +82,22 @@ void on_page_checked(GObject* view, GAsyncResult* result, gpointer data) noexcep
   }
 }
 
+gboolean on_page_answer_limit(gpointer data) noexcept {
+  const auto& check = *static_cast<PageCheck*>(data);
+  const CloseRequest& request = *check.request;
+  if (request.serial == check.serial && request.step == Step::kHeld &&
+      request.question == Question::kNone) {
+    close_window(request);
+  }
+  return G_SOURCE_REMOVE;
+}
+
 // Runs a script in the page whose result comes only after the page has handled everything the
 // engine sent it before, the close request included.
 void check_page(const HeldRequest& request) {
   if (!request->view) return;
   webkit_web_view_evaluate_javascript(request->view, "0", -1, nullptr, nullptr, nullptr,
-                                      on_page_checked, new HeldRequest(request));
+                                      on_page_checked, new PageCheck{request, request->serial});
 }
 
 // The engine's question, held until the user answers it. The native dialog owns it: it is
@@ -144,10 +166,14 @@ gboolean LeavePageGuard::close_requested() {
   // The first request always asks the page, as a page that is only slow for a moment (a busy
   // machine) is reported as not answering too.
   if (asked_page_ && !webkit_web_view_get_is_web_process_responsive(view_)) return FALSE;
+  // Asked again while the page is still being checked, before it has asked anything: the user
+  // insists, and the engine has already let the window go.
+  if (request_->step == Step::kHeld && request_->question == Question::kNone) return FALSE;
   asked_page_ = true;
   const HeldRequest request = request_;  // outlives this guard if the window goes in try_close
   request->step = Step::kAsked;
   request->question = Question::kNone;
+  ++request->serial;
   // The engine emits "close" when the page lets the window go; at once, inside this call, when no
   // page or process is there to ask, and then the window is already gone.
   request->in_try_close = true;
@@ -164,7 +190,13 @@ void LeavePageGuard::page_allows_close() {
       // The page answered, or the engine stopped waiting for it: the check tells which. With a
       // question open, its answer decides.
       request.step = Step::kHeld;
-      if (request.question == Question::kNone) check_page(request_);
+      if (request.question == Question::kNone) {
+        check_page(request_);
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kPageAnswerLimitMs, on_page_answer_limit,
+            new PageCheck{request_, request.serial},
+            [](gpointer check) noexcept { delete static_cast<PageCheck*>(check); });
+      }
       return;
     case Step::kHeld:
     case Step::kStayed:

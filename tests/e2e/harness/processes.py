@@ -1,6 +1,7 @@
 """Starting the programs under test (the shell, the bare engine, a browser) with a given profile
 and display, and reading their memory: PSS of the process and every process it started."""
 
+import contextlib
 import os
 import signal
 import subprocess
@@ -52,6 +53,31 @@ class Program:
         """The program's process and every process started from it (by parent, or by session for
         those that detached from their parent), as long as they run."""
         return tree_of(self.pid)
+
+    def web_processes(self):
+        """The engine's web processes among the program's processes, as a set of pids."""
+        found = set()
+        for pid in self.processes():
+            try:
+                with open(f"/proc/{pid}/comm") as comm:
+                    if comm.read().startswith("WebKitWebProces"):  # 15 characters at most
+                        found.add(pid)
+            except OSError:
+                continue
+        return found
+
+    @contextlib.contextmanager
+    def web_processes_stopped(self):
+        """Stops the engine's web processes for the block, as a page that hangs does, and lets
+        those still there go on after it. Yields their pids."""
+        hung = self.web_processes()
+        for pid in hung:
+            _signal(pid, signal.SIGSTOP)
+        try:
+            yield hung
+        finally:
+            for pid in hung:
+                _signal(pid, signal.SIGCONT)
 
     def stop(self):
         """Ends the program and everything it started, if still running."""
