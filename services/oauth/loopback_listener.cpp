@@ -187,8 +187,9 @@ bool ListenerRegistry::stop(uint16_t port) {
     std::lock_guard lock(mutex_);
     auto found = stoppable_.find(port);
     if (found == stoppable_.end()) return false;
-    wakeup = std::move(found->second);
-    stoppable_.erase(found);
+    // The entry stays until the listener has closed its port (remove): until then the port
+    // still takes connections, so a cancel must not yet answer as a refused one would.
+    wakeup = found->second;
   }
   wakeup->signal();
   return true;

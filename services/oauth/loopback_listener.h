@@ -98,8 +98,9 @@ class ListenerRegistry {
   void release();
   // The reserved slot's listener runs on port, stopped by wakeup.
   void attach(uint16_t port, std::shared_ptr<shell::LoopbackWakeup> wakeup);
-  // Wakes the listener on port to stop. False when no listener of ours is on port, or it was
-  // told to stop already. Never blocks on anything but the registry's lock.
+  // Wakes the listener on port to stop (again, if it was told already and has not yet closed its
+  // port). False when no listener of ours holds port: it never started, or it has closed the port
+  // and removed itself. Never blocks on anything but the registry's lock.
   bool stop(uint16_t port);
   // The listener on port, stopped by wakeup, has ended: its slot is free.
   void remove(uint16_t port, const shell::LoopbackWakeup* wakeup);

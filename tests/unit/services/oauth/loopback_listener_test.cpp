@@ -499,5 +499,21 @@ TEST_P(HostileClientTest, ReportsAtMostOnceAndLeaksNothing) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileClientTest, ::testing::ValuesIn(kCases),
                          vc::test::CaseName());
 
+// A cancel answers as a refused connection only once the listener has closed its port: until
+// then the port still takes connections, and a page that cancels until it is refused relies on
+// the port being free after that.
+TEST(ListenerRegistryTest, ListenerStaysStoppableUntilItsPortIsClosed) {
+  ListenerRegistry registry;
+  ASSERT_TRUE(registry.reserve());
+  auto wakeup = shell::LoopbackWakeup::create().value();
+  registry.attach(4711, wakeup);
+  EXPECT_TRUE(registry.stop(4711));
+  EXPECT_TRUE(wakeup->signalled());
+  EXPECT_TRUE(registry.stop(4711));  // told to stop, still holding the port
+  registry.remove(4711, wakeup.get());
+  EXPECT_FALSE(registry.stop(4711));
+  EXPECT_EQ(registry.live(), 0u);
+}
+
 }  // namespace
 }  // namespace vc::services::oauth
