@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from harness.screen import wait_colour
+from harness.screen import wait_colour, wait_still
 from harness.session_bus import document_portal, session_bus  # noqa: F401 (fixtures)
 from harness.shell_windows import active_window, dialogs, popups
 from harness.site import kind
@@ -63,6 +63,9 @@ def pick_folder(desktop, program, main):
     desktop.click(main, 100, 230)
     dialog = dialog_of(desktop, program, main)
     assert desktop.title(dialog)[0] == "Select Folder"
+    # The chooser reads the home folder's listing in the background, and shows the folder it
+    # started in until then.
+    wait_still(desktop, dialog)
     # The folder list has the focus: Down selects the first (only) folder, Alt+S presses Select.
     desktop.xdotool("key", "Down")
     desktop.xdotool("key", "alt+s")

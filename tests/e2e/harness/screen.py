@@ -114,3 +114,15 @@ def copy_page_text(desktop, window):
         time.sleep(0.2)
 
 
+def wait_still(desktop, window, quiet=0.5, timeout=15):
+    """Waits until the window's pixels have not changed for `quiet` seconds (what it loads in the
+    background, such as a folder listing, is shown), or `timeout` has passed."""
+    deadline = time.monotonic() + timeout
+    last, since = capture(desktop, window).rgb, time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = capture(desktop, window).rgb
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return
