@@ -1,5 +1,7 @@
 #include "src/shell/gtk/leave_page.h"
 
+#include "src/shell/gtk/ui_thread.h"
+
 namespace vc::shell::gtk {
 
 struct LeavePageGuard::CloseRequest {
@@ -43,17 +45,6 @@ void close_window(const CloseRequest& request) {
   if (request.window) gtk_widget_destroy(GTK_WIDGET(request.window));
 }
 
-void close_window_later(const HeldRequest& request) {
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer held) noexcept -> gboolean {
-        close_window(**static_cast<HeldRequest*>(held));
-        return G_SOURCE_REMOVE;
-      },
-      new HeldRequest(request),
-      [](gpointer held) noexcept { delete static_cast<HeldRequest*>(held); });
-}
-
 // How long the page may take over its handlers once the engine has reported the close: a page
 // that has not answered by then does not answer at all, and the window goes as the engine meant.
 constexpr guint kPageAnswerLimitMs = 5000;
@@ -63,6 +54,15 @@ struct PageCheck {
   HeldRequest request;
   unsigned serial;
 };
+
+// Closes the window when the check's close request is still held and the page has not asked.
+void close_if_unasked(const PageCheck& check) {
+  const CloseRequest& request = *check.request;
+  if (request.serial == check.serial && request.step == Step::kHeld &&
+      request.question == Question::kNone) {
+    close_window(request);
+  }
+}
 
 // The check on the page finished (or failed: no page, no process, the view gone). The page's
 // answer to the close request reached the engine before this result did.
@@ -74,21 +74,15 @@ void on_page_checked(GObject* view, GAsyncResult* result, gpointer data) noexcep
     g_object_unref(value);
   }
   CloseRequest& request = *check->request;
-  if (request.serial != check->serial) return;  // a later request is under way
-  if (request.step == Step::kStayed) {
+  if (request.serial == check->serial && request.step == Step::kStayed) {
     request.step = Step::kNone;  // no late "close" of this request can come any more
-  } else if (request.step == Step::kHeld && request.question == Question::kNone) {
-    close_window(request);  // the page let the window go without asking
+    return;
   }
+  close_if_unasked(*check);  // the page let the window go without asking
 }
 
 gboolean on_page_answer_limit(gpointer data) noexcept {
-  const auto& check = *static_cast<PageCheck*>(data);
-  const CloseRequest& request = *check.request;
-  if (request.serial == check.serial && request.step == Step::kHeld &&
-      request.question == Question::kNone) {
-    close_window(request);
-  }
+  close_if_unasked(*static_cast<PageCheck*>(data));
   return G_SOURCE_REMOVE;
 }
 
@@ -131,7 +125,8 @@ void answer_question(gpointer data) noexcept {
       // answer decides here. The window goes from the main loop, not from inside the dialog's
       // own destruction.
       request.step = Step::kNone;
-      if (question->leave) close_window_later(question->request);
+      // (The request holds the window only until the guard goes, so this holds no stale pointer.)
+      if (question->leave) post_to_ui([request = question->request] { close_window(*request); });
       return;
     case Step::kNone:
     case Step::kStayed:
