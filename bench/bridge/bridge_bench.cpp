@@ -9,7 +9,8 @@
 //
 //   xvfb-run -a build/bin/bridge_bench [--calls N] [--rounds N] [--in-flight N] [--events N]
 //                                      [--script-answers] [--transport request|message]
-//                                      [--only bridge|floor-scheme|floor-message|floor-relay]
+//                                      [--only bridge|floor-scheme|floor-protocol|floor-message|
+//                                              floor-relay]
 //
 // The program is the shell itself: vc::app::run_shell with its facilities, invoke key, bridge,
 // dispatch and main window (label "main", marker script, policies), on a backend that wraps the
@@ -19,7 +20,9 @@
 //   network is needed;
 // - adds the floors to that window's engine objects, as bare WebKitGTK code: a handler of the
 //   custom scheme "floor" that answers at once (registered secure and CORS-enabled like "ipc", so
-//   the https page may fetch it), and a page-world script-message handler that answers with one
+//   the https page may fetch it), which also answers the protocol floor (the bridge's own request
+//   for the same call, answered with the bridge's answer headers: what the request transport's
+//   protocol costs in the engine), and a page-world script-message handler that answers with one
 //   webkit_web_view_evaluate_javascript call; and the relay floor: a script in an isolated world
 //   of its own that posts the page's message with the document's address to a handler that
 //   replies at once (the least a bridge that knows its true sender pays);
@@ -97,6 +100,8 @@ constexpr std::string_view kCommand = "plugin:event|unlisten";
 // An id above any the run hands out, so the call never removes a listener.
 constexpr std::string_view kCommandArgs = R"({"event":"bench","eventId":4000000000})";
 constexpr std::string_view kFloorScheme = "floor";
+// The protocol floor's requests go to this path of the floor scheme.
+constexpr std::string_view kProtocolFloorPath = "/protocol/";
 // Names private to this program; the page receives them as template values.
 #define VC_FLOOR_HANDLER "benchFloor"
 #define VC_REPORT_HANDLER "benchReport"
@@ -146,8 +151,8 @@ struct Options {
   bool script_answers = false;
   // --transport request|message runs that page alone (for a profile of one transport).
   std::vector<Page> pages = {Page::kRequestTransport, Page::kMessageTransport};
-  // --only KIND times that kind of call alone ("bridge", "floor-scheme", "floor-message",
-  // "floor-relay"), so a profile of the run shows that kind alone.
+  // --only KIND times that kind of call alone ("bridge", "floor-scheme", "floor-protocol",
+  // "floor-message", "floor-relay"), so a profile of the run shows that kind alone.
   std::string only_kind;
 };
 
@@ -353,6 +358,12 @@ std::string page_html(const BenchRun& run, Page page) {
                           {"command", std::string(kCommand)},
                           {"command_args", std::string(kCommandArgs)},
                           {"floor_address", run.floor_address + "/ping"},
+                          {"protocol_floor_address",
+                           run.floor_address + std::string(kProtocolFloorPath)},
+                          {"callback_header", shell::bridge_names().callback_header},
+                          {"error_header", shell::bridge_names().error_header},
+                          {"invoke_key_header", shell::bridge_names().invoke_key_header},
+                          {"response_header", shell::bridge_names().response_header},
                           {"floor_handler", VC_FLOOR_HANDLER},
                           {"report_handler", VC_REPORT_HANDLER},
                           {"floor_answer_function", kFloorAnswerFunction},
@@ -388,7 +399,8 @@ std::string text_member(const nlohmann::json& object, const char* name) {
 }
 
 // The floor of the request transport: answers every request at once with a JSON body the page
-// can read, and does nothing else (the shell's handler also reads the headers and the body).
+// can read, and does nothing else (the shell's handler also reads the headers and the body). A
+// request to the protocol floor's path gets the headers that the bridge's answers carry as well.
 void on_floor_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   static constexpr char kBody[] = "\"pong\"";
   constexpr gssize kBodySize = sizeof kBody - 1;
@@ -400,6 +412,14 @@ void on_floor_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   // (transfer full) into set_http_headers.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  // (transfer none)
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path && std::string_view(path).starts_with(kProtocolFloorPath)) {
+    const std::string& kind_header = shell::bridge_names().response_header;
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", kind_header.c_str());
+    soup_message_headers_append(headers, kind_header.c_str(), "ok");
+    soup_message_headers_append(headers, "Content-Type", "application/json");
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
@@ -888,19 +908,24 @@ bool print_figures(const BenchRun& run) {
                   floor_median > 0 ? median(bridge) / floor_median : 0.0);
     }
   }
-  // The least any bridge with a true sender pays here: the same trip through an isolated world.
+  // The least any bridge pays on each transport: on the request transport, the bridge's own
+  // request and answer (its path, headers and body) to a bare handler; on the message transport,
+  // the trip through an isolated world that a bridge with a true sender makes.
   for (const PageReport& report : run.reports) {
-    if (report.page != Page::kMessageTransport) continue;
-    std::printf("\nagainst the relay floor (a page-world event to an isolated world, a message with\n"
-                "the document's address, the engine's reply, an event back):\n");
+    const bool request = report.page == Page::kRequestTransport;
+    std::printf(request ? "\nagainst the protocol floor (the bridge's own request: its path, its four headers\n"
+                          "and JSON body, to a bare handler answering at once with the bridge's\n"
+                          "answer headers, read as the bridge reads them):\n"
+                        : "\nagainst the relay floor (a page-world event to an isolated world, a message with\n"
+                          "the document's address, the engine's reply, an event back):\n");
     for (std::string_view mode : {"sequential", "concurrent"}) {
       auto bridge = rates(report.results, "bridge", mode);
-      auto relay_rates = rates(report.results, "floor-relay", mode);
-      const double relay_median = median(relay_rates);
-      std::printf("%-9s %-13s %-24s %-24s %.2f\n", "message",
+      auto floor_rates = rates(report.results, request ? "floor-protocol" : "floor-relay", mode);
+      const double floor_median = median(floor_rates);
+      std::printf("%-9s %-13s %-24s %-24s %.2f\n", std::string(page_name(report.page)).c_str(),
                   mode == "sequential" ? "sequential" : concurrent.c_str(),
-                  rate_text(bridge).c_str(), rate_text(relay_rates).c_str(),
-                  relay_median > 0 ? median(bridge) / relay_median : 0.0);
+                  rate_text(bridge).c_str(), rate_text(floor_rates).c_str(),
+                  floor_median > 0 ? median(bridge) / floor_median : 0.0);
     }
   }
   std::printf("\nfloors (same web view, same run):\n"

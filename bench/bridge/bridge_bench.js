@@ -1,14 +1,17 @@
 // The page half of bench/bridge: times round trips from this page to native code and back with
 // performance.now() and posts the figures to the program's report handler.
 //
-// Three kinds of call, each timed one after the other and with several in flight:
+// The kinds of call, each timed one after the other and with several in flight:
 // - "bridge": one call of the shell's bridge (`invoke`), whichever transport the page is on;
 // - "floor-scheme": a fetch POST to a bare custom-scheme handler that answers at once;
+// - "floor-protocol": the fetch that the bridge's request transport makes for the same call, to
+//   the same bare handler, which answers with the bridge's answer headers;
 // - "floor-message": a message to a bare script-message handler that answers with one script
-//   evaluation, which calls the answer function below.
-// Which of them run depends on the page: the request-transport page times "bridge" and
-// "floor-scheme"; the message-transport page, whose content-security rule blocks every custom
-// scheme, times "bridge" and "floor-message".
+//   evaluation, which calls the answer function below;
+// - "floor-relay": the message transport's trip through an isolated world, answered at once.
+// Which of them run depends on the page: the request-transport page times "bridge",
+// "floor-scheme" and "floor-protocol"; the message-transport page, whose content-security rule
+// blocks every custom scheme, times "bridge", "floor-message" and "floor-relay".
 //
 // The request-transport page then times event delivery to one subscriber of the window's resize
 // event: it asks the program (through the floor handler) to raise `events` resize events of the
@@ -85,6 +88,29 @@
                                  headers: { "Content-Type": "application/json" } })
       .then((response) => response.json())
       .then((value) => noteFloorAnswer(value === "pong"), () => noteFloorAnswer(false));
+  }
+
+  // The protocol floor: the request the bridge's request transport makes for the same call (the
+  // command in the path, the four headers with values of the same length, the payload as JSON),
+  // answered at once by the bare handler with the bridge's answer headers, and read as the bridge
+  // reads an answer. What remains between it and the bridge is the shell's own work.
+  const protocolFloorAddress = "{{protocol_floor_address}}" + encodeURIComponent(command);
+  const protocolHeaders = {
+    "Content-Type": "application/json",
+    "{{callback_header}}": "4294967295",
+    "{{error_header}}": "4294967295",
+    "{{invoke_key_header}}": "x".repeat(20),
+  };
+
+  function floorProtocolCall() {
+    return fetch(protocolFloorAddress, { method: "POST", body: JSON.stringify(commandArgs),
+                                         headers: protocolHeaders })
+      .then((response) => {
+        const right = response.headers.get("{{response_header}}") === "ok";
+        const type = (response.headers.get("content-type") || "").split(",")[0].trim();
+        return (type === "application/json" ? response.json() : response.text())
+          .then((value) => noteFloorAnswer(right && value === "pong"));
+      }, () => noteFloorAnswer(false));
   }
 
   // The native handler answers message id by evaluating floorAnswerFunction(id).
@@ -169,12 +195,13 @@
   const kinds = {
     bridge: timedSend("bridge", bridgeCall),
     "floor-scheme": timedSend("floor-scheme", floorSchemeCall),
+    "floor-protocol": timedSend("floor-protocol", floorProtocolCall),
     "floor-message": timedSend("floor-message", floorMessageCall),
     "floor-relay": timedSend("floor-relay", floorRelayCall),
   };
   // "" for all of the page's kinds, or the one kind to time (for a profile of one kind of call).
   const onlyKind = "{{only_kind}}";
-  const kindsOfPage = (page === "request" ? ["bridge", "floor-scheme"]
+  const kindsOfPage = (page === "request" ? ["bridge", "floor-scheme", "floor-protocol"]
                                           : ["bridge", "floor-message", "floor-relay"])
     .filter((kind) => onlyKind === "" || kind === onlyKind);
   const modes = {
