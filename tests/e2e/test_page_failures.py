@@ -180,11 +180,13 @@ def test_failed_load_says_why_in_plain_words_and_never_offers_to_go_past_it(
         cert, key = untrusted_certificate(tmp_path)
         untrusted = servers(8444, 8081, cert=cert, key=key)
     site.set_scenario(address)
-    program = shell()
+    errors = tmp_path / "stderr.txt"
+    program = shell(stderr_path=str(errors))
     window = desktop.wait_window(program.pid)
     where, image = wait_colour(desktop, window, BUTTON)
     text = copy_page_text(desktop, window)
-    assert words in text
+    # The shell's error output names the engine's error behind the words.
+    assert words in text, (text, errors.read_text())
     assert address in text
     for offer in ("Proceed", "proceed", "Continue", "continue", "anyway", "Accept"):
         assert offer not in text

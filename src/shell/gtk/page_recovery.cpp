@@ -107,6 +107,10 @@ gboolean PageRecovery::load_failed(const char* failing_uri, const GError* error)
     return FALSE;
   }
   const LoadFailure failure = classify_load_error(*error, network_available());
+  // The engine's own words, for a report: the page shows the plain-words reason only. The
+  // address stays out of the line, since a query may carry a sign-in code.
+  g_printerr("vellumcove: a page failed to load: %s (%s %d)\n", error->message,
+             g_quark_to_string(error->domain), error->code);
   show(render_load_error_page(failure, failing_uri, product_name_, icon_uri()), failing_uri,
        false);
   return TRUE;  // handled: the engine shows no page of its own
