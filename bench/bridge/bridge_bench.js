@@ -304,6 +304,33 @@
     return stages;
   }
 
+  // The page's own share of a whole call on the request transport: the bridge's call and the
+  // protocol floor's, each with fetch answered at once inside the page by a ready response with
+  // the bridge's answer headers (no engine request at all), `calls` of them one after the other
+  // (microseconds per call).
+  async function requestStages() {
+    const stages = {};
+    const pageFetch = window.fetch;
+    function answeredWith(body) {
+      const headers = { "content-type": "application/json", "{{response_header}}": "ok" };
+      return () => Promise.resolve(new Response(body, { status: 200, headers }));
+    }
+    async function time(name, call, answer) {
+      window.fetch = answer;
+      try {
+        const start = performance.now();
+        for (let i = 0; i < calls; i += 1) await call();
+        stages[name] = (1000 * (performance.now() - start)) / calls;
+      } finally {
+        window.fetch = pageFetch;
+      }
+    }
+    await time("bridge call, fetch answered in the page", bridgeCall, answeredWith("null"));
+    await time("protocol floor call, fetch answered in the page", floorProtocolCall,
+               answeredWith('"pong"'));
+    return stages;
+  }
+
   async function measure() {
     // The first bridge call of the message-transport page is the one whose fetch is blocked and
     // that the bridge resends as a host message; warming up puts it outside the figures.
@@ -328,7 +355,7 @@
       }
     }
     if (page === "request" && events > 1) await measureEvents(samples);
-    const stages = page === "message" ? pageStages() : {};
+    const stages = page === "message" ? pageStages() : await requestStages();
     report({ kind: "results", page, samples, answers, floorAnswers, deliveries, sending, stages,
              pendingFloorMessages: pendingFloorMessages.size });
   }
