@@ -913,11 +913,13 @@ bool print_figures(const BenchRun& run) {
   // the trip through an isolated world that a bridge with a true sender makes.
   for (const PageReport& report : run.reports) {
     const bool request = report.page == Page::kRequestTransport;
-    std::printf(request ? "\nagainst the protocol floor (the bridge's own request: its path, its four headers\n"
-                          "and JSON body, to a bare handler answering at once with the bridge's\n"
-                          "answer headers, read as the bridge reads them):\n"
-                        : "\nagainst the relay floor (a page-world event to an isolated world, a message with\n"
-                          "the document's address, the engine's reply, an event back):\n");
+    const char* legend =
+        request ? "against the protocol floor (the bridge's own request: its path, its four\n"
+                  "headers and JSON body, to a bare handler answering at once with the bridge's\n"
+                  "answer headers, read as the bridge reads them):"
+                : "against the relay floor (a page-world event to an isolated world, a message\n"
+                  "with the document's address, the engine's reply, an event back):";
+    std::printf("\n%s\n", legend);
     for (std::string_view mode : {"sequential", "concurrent"}) {
       auto bridge = rates(report.results, "bridge", mode);
       auto floor_rates = rates(report.results, request ? "floor-protocol" : "floor-relay", mode);

@@ -281,14 +281,25 @@
   // nothing (what the floor pays), and the whole of `ipc.postMessage` (the page-world event, the
   // isolated-world relay and its post; the program keeps this text from the bridge and the reply
   // comes back empty).
-  function pageStages() {
+  // Times step over `calls` repetitions, one after the other, into stages[name] in microseconds
+  // per repetition. With awaitEach, each repetition's promise is awaited before the next starts;
+  // without, a promise that a step returns (a message handler's post) is not waited for.
+  async function timeStage(stages, name, step, awaitEach = false) {
+    const start = performance.now();
+    for (let i = 0; i < calls; i += 1) {
+      if (awaitEach) {
+        await step(i);
+      } else {
+        step(i);
+      }
+    }
+    stages[name] = (1000 * (performance.now() - start)) / calls;
+  }
+
+  async function pageStages() {
     const stages = {};
-    const time = (name, step) => {
-      const start = performance.now();
-      for (let i = 0; i < calls; i += 1) step(i);
-      stages[name] = (1000 * (performance.now() - start)) / calls;
-    };
-    time("callbacks", () => {
+    const time = (name, step) => timeStage(stages, name, step);
+    await time("callbacks", () => {
       const a = bridge.transformCallback(() => {}, true);
       const b = bridge.transformCallback(() => {}, true);
       bridge.unregisterCallback(a);
@@ -296,11 +307,11 @@
     });
     const message = { cmd: command, callback: 1, error: 2, payload: commandArgs,
                       options: { customProtocolIpcBlocked: true }, __COVE_INVOKE_KEY__: "x" };
-    time("encoding", () => JSON.stringify(message, (key, value) => value));
+    await time("encoding", () => JSON.stringify(message, (key, value) => value));
     const text = JSON.stringify(message);
-    time("page event", () => document.dispatchEvent(new CustomEvent("bench-stage", { detail: text })));
-    time("bare post", () => window.webkit.messageHandlers[sinkHandler].postMessage(text));
-    time("ipc relay", () => window.ipc.postMessage(relayStageText));
+    await time("page event", () => document.dispatchEvent(new CustomEvent("bench-stage", { detail: text })));
+    await time("bare post", () => window.webkit.messageHandlers[sinkHandler].postMessage(text));
+    await time("ipc relay", () => window.ipc.postMessage(relayStageText));
     return stages;
   }
 
@@ -318,9 +329,7 @@
     async function time(name, call, answer) {
       window.fetch = answer;
       try {
-        const start = performance.now();
-        for (let i = 0; i < calls; i += 1) await call();
-        stages[name] = (1000 * (performance.now() - start)) / calls;
+        await timeStage(stages, name, call, true);
       } finally {
         window.fetch = pageFetch;
       }
@@ -355,7 +364,7 @@
       }
     }
     if (page === "request" && events > 1) await measureEvents(samples);
-    const stages = page === "message" ? pageStages() : await requestStages();
+    const stages = await (page === "message" ? pageStages() : requestStages());
     report({ kind: "results", page, samples, answers, floorAnswers, deliveries, sending, stages,
              pendingFloorMessages: pendingFloorMessages.size });
   }
