@@ -58,19 +58,49 @@
   // The web view's `ipc`, looked up once: once there it can be neither replaced nor removed.
   let ipc = null;
 
-  // One member of the call message as JSON text ('"name":value'), or "" where JSON leaves it out,
-  // exactly as toJson writes it inside the whole message. The engine's stringifier walks a value
-  // on a much slower path when it is given a replacer, so only values that may need one (objects,
-  // in an object of their own, so that their toJSON still sees the member's name) take it.
-  function memberJson(name, value) {
-    if (typeof value === "string" || typeof value === "number" || typeof value === "boolean") {
-      return JSON.stringify(name) + ":" + JSON.stringify(value);
+  // A string, number or boolean as JSON.stringify writes it, or undefined for any other value.
+  // Each call of the engine's stringifier has a fixed cost several times that of writing a short
+  // value by hand, so the plain cases are written here: a string needs escapes only for quotes,
+  // backslashes, control characters and surrogates (JSON.stringify escapes the lone ones, so any
+  // surrogate goes to it), and a number is its own text, or "null" when not finite.
+  const escapeNeeded = /["\\\u0000-\u001f\ud800-\udfff]/;
+
+  function primitiveJson(value) {
+    switch (typeof value) {
+      case "string": return escapeNeeded.test(value) ? JSON.stringify(value) : '"' + value + '"';
+      case "number": return Number.isFinite(value) ? String(value) : "null";
+      case "boolean": return value ? "true" : "false";
+      default: return undefined;
     }
-    const text = toJson({ [name]: value });
-    return text === "{}" ? "" : text.slice(1, -1);
   }
 
-  const invokeKeyMember = memberJson(invokeKeyField, invokeKey);
+  // Writes one member of the call message as JSON text ('"name":value'), or "" where JSON leaves
+  // it out, exactly as toJson writes it inside the whole message. The engine's stringifier walks
+  // a value on a much slower path when it is given a replacer, so only values that may need one
+  // (objects, in an object of their own, so that their toJSON still sees the member's name) take
+  // it.
+  function memberWriter(name) {
+    const prefix = JSON.stringify(name) + ":";
+    return (value) => {
+      const text = primitiveJson(value);
+      if (text !== undefined) return prefix + text;
+      const whole = toJson({ [name]: value });
+      return whole === "{}" ? "" : whole.slice(1, -1);
+    };
+  }
+
+  const cmdMember = memberWriter("cmd");
+  const callbackMember = memberWriter("callback");
+  const errorMember = memberWriter("error");
+  const optionsMember = memberWriter("options");
+  const payloadMember = memberWriter("payload");
+  const invokeKeyMember = memberWriter(invokeKeyField)(invokeKey);
+
+  // Two parts of a JSON member list joined, either of which may be empty.
+  function joined(text, member) {
+    if (member === "") return text;
+    return text === "" ? member : text + "," + member;
+  }
 
   // The call message, its members in this order (the shell reports the first fault in text
   // order). options: the message's options with the transport's flag, or null when it has none.
@@ -79,20 +109,14 @@
     const callback = message.callback;
     const error = message.error;
     const payload = message.payload;
-    const members = [
-      memberJson("cmd", cmd),
-      memberJson("callback", callback),
-      memberJson("error", error),
-      options === null ? '"options":{"customProtocolIpcBlocked":' + useHostMessages + "}"
-                       : memberJson("options", options),
-      memberJson("payload", payload),
-      invokeKeyMember,
-    ];
-    let text = "";
-    for (const member of members) {
-      if (member !== "") text += (text === "" ? "" : ",") + member;
-    }
-    return "{" + text + "}";
+    let text = cmdMember(cmd);
+    text = joined(text, callbackMember(callback));
+    text = joined(text, errorMember(error));
+    text = joined(text, options === null
+      ? '"options":{"customProtocolIpcBlocked":' + useHostMessages + "}"
+      : optionsMember(options));
+    text = joined(text, payloadMember(payload));
+    return "{" + joined(text, invokeKeyMember) + "}";
   }
 
   function sendAsHostMessage(message) {

@@ -288,6 +288,12 @@ TEST_F(PageBehaviourTest, HostMessageTextIsTheWholeMessageStringifiedWithTheRepl
       { cmd: "e", callback: 12, error: 13, payload: { get once() { reads += 1; return "v"; } },
         options: { headers: { "X-B": "2" } } },
       { cmd: new Map([["c", 1]]), callback: 14, error: 15, payload: "text", options: "xy" },
+      // Strings that need escapes, lone and paired surrogates, numbers that JSON writes as null
+      // or in exponent form, and booleans, in the members written without the stringifier.
+      { cmd: 'q"\\\n\u2028\ud800 \ud83d\ude00 \u00e9\u001f\u007f', callback: NaN, error: -0,
+        payload: Infinity },
+      { cmd: "\udc00", callback: 1e21, error: true, payload: false, options: { s: "\ud800" } },
+      { cmd: "", callback: 0.1, error: -Infinity, payload: "\t" },
     ];
     const mismatches = [];
     const readsWhilePosting = [];
@@ -312,7 +318,7 @@ TEST_F(PageBehaviourTest, HostMessageTextIsTheWholeMessageStringifiedWithTheRepl
   })())";
   code.replace(code.find("@KEY@"), 5, web::json_string_literal(kKey));
   EXPECT_EQ(eval(code), *web::parse_json(R"({"mismatches": [],
-    "readsWhilePosting": [0, 0, 0, 0, 0, 0, 1, 0]})"));
+    "readsWhilePosting": [0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0]})"));
 }
 
 // Where the web view's `ipc` takes a reply handler, the bridge sets it (once, before the page
