@@ -8,7 +8,8 @@
 // are worthless then.
 //
 //   xvfb-run -a build/bin/bridge_bench [--calls N] [--rounds N] [--in-flight N] [--events N]
-//                                      [--script-answers] [--transport request|message]
+//                                      [--warm-up N] [--script-answers]
+//                                      [--transport request|message]
 //                                      [--only bridge|floor-scheme|floor-protocol|floor-message|
 //                                              floor-relay]
 //
@@ -147,6 +148,9 @@ struct Options {
   int rounds = 3;
   int in_flight = 16;
   int events = 2000;
+  // --warm-up N: calls of each kind and mode before the timed rounds (200, or --calls if
+  // fewer), so the script engine's optimizing compilers can finish before the rounds.
+  std::optional<int> warm_up;
   // Answer host messages with evaluated scripts instead of message replies.
   bool script_answers = false;
   // --transport request|message runs that page alone (for a profile of one transport).
@@ -189,6 +193,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
                   : flag == "--in-flight" ? &options.in_flight
                   : flag == "--events"    ? &options.events
                                           : nullptr;
+    if (flag == "--warm-up" && i + 1 < argc) {
+      auto value = positive_number(argv[++i]);
+      if (!value) return std::nullopt;
+      options.warm_up = *value;
+      continue;
+    }
     if (!target || i + 1 == argc) return std::nullopt;
     auto value = positive_number(argv[++i]);
     if (!value) return std::nullopt;
@@ -350,7 +360,7 @@ struct BenchRun {
 };
 
 std::string page_html(const BenchRun& run, Page page) {
-  const int warm_up_calls = std::min(run.options.calls, 200);
+  const int warm_up_calls = run.options.warm_up.value_or(std::min(run.options.calls, 200));
   auto script = services::bridge::render_script(
       kBridgeBenchJs, {
                           {"bridge_object", shell::bridge_names().bridge_object},
