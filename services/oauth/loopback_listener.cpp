@@ -72,10 +72,10 @@ struct Outcome {
 };
 
 // The host name a request addressed this listener by: "127.0.0.1" or "localhost", when its one
-// "Host" field (the name in any letter case) is exactly that name, ":" and the port. nullopt for
-// any other value, no "Host" field, or several.
+// "Host" field (the name in any letter case) is exactly that name, ":" and the port; on port 80
+// also the name alone, since browsers leave out the default port of http (RFC 9110 section 7.2).
+// nullopt for any other value, no "Host" field, or several.
 std::optional<std::string_view> addressed_host(const web::RequestHead& head, uint16_t port) {
-  const std::string suffix = ":" + std::to_string(port);
   std::optional<std::string_view> value;
   for (const web::HeaderField& field : head.fields()) {
     const bool is_host = std::ranges::equal(field.name, std::string_view("host"), [](char a, char b) {
@@ -85,11 +85,12 @@ std::optional<std::string_view> addressed_host(const web::RequestHead& head, uin
     if (value) return std::nullopt;  // more than one
     value = field.value;
   }
+  if (!value) return std::nullopt;
+  const std::string port_suffix = ":" + std::to_string(port);
   for (std::string_view name : {"127.0.0.1", "localhost"}) {
-    if (value && value->size() == name.size() + suffix.size() && value->starts_with(name) &&
-        value->ends_with(suffix)) {
-      return name;
-    }
+    if (!value->starts_with(name)) continue;
+    const std::string_view rest = value->substr(name.size());
+    if (rest == port_suffix || (rest.empty() && port == 80)) return name;
   }
   return std::nullopt;
 }

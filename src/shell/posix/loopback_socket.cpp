@@ -55,7 +55,16 @@ int poll_timeout(std::chrono::steady_clock::duration left) {
 }
 
 // Binds fd to the loopback address of its family and port, then listens.
+//
+// SO_REUSEADDR lets the bind succeed while connections that a listener on this port closed wait
+// out TIME_WAIT (about a minute), so a port is free for the next listener as soon as the last one
+// has closed it. It does not share the port: the kernel refuses a second bind to an address and
+// port that a socket is listening on, whatever its options (that would take SO_REUSEPORT).
 Result<void, OsError> bind_and_listen(int fd, int family, uint16_t port) {
+  const int reuse = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) {
+    return fail(os_error_from_errno(errno));
+  }
   int bound = -1;
   if (family == AF_INET) {
     sockaddr_in address{};

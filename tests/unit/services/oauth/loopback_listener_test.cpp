@@ -97,6 +97,24 @@ const HostileCase kCases[] = {
      },
      {},
      false},
+#ifndef _WIN32
+    // The port of a listener that has reported is free for the next sign-in at once, though the
+    // connections the listener closed wait out their time on it. (POSIX sockets: the Windows
+    // build's exclusive-use option is not what Wine's emulation of it does.)
+    {"same_port_again_right_after_a_sign_in",
+     [](Harness& h) {
+       const uint16_t port = h.start();
+       EXPECT_EQ(send_request(port, get(port, "/?code=1")), built_in_page_answer("127.0.0.1", port));
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
+       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       while (Client(port).connected() && std::chrono::steady_clock::now() < deadline) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+       }
+       EXPECT_EQ(h.start("{\"ports\":[" + std::to_string(port) + "]}"), port);
+       EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
+     },
+     {{"oauth://url", kAddress}, {"oauth://url", kAddress}}},
+#endif
     {"ports_empty_list",
      [](Harness& h) {
        EXPECT_EQ(call(h.facility, "start", json_body(R"({"config":{"ports":[]}})")),
@@ -498,6 +516,38 @@ TEST_P(HostileClientTest, ReportsAtMostOnceAndLeaksNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileClientTest, ::testing::ValuesIn(kCases),
                          vc::test::CaseName());
+
+// On port 80 browsers send "Host" without the port, http's default: the listener takes the name
+// alone there as well as with ":80", and still refuses other ports and names. Needs the right to
+// bind port 80 and the port free; skipped otherwise.
+TEST(DefaultPortTest, HostWithoutThePortAddressesAListenerOnPort80) {
+  Harness h;
+  const shell::Answer started = call(h.facility, "start", json_body(R"({"config":{"ports":[80]}})"));
+  if (started.kind() != shell::Answer::Kind::kJson) {
+    GTEST_SKIP() << "port 80 cannot be bound here: " << started.json_text();
+  }
+  ASSERT_EQ(started.json_text(), "80");
+  const auto request = [](std::string_view target, std::string_view host,
+                          std::string_view fields = "") {
+    return "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + std::string(host) + "\r\n" +
+           std::string(fields) + "\r\n";
+  };
+  EXPECT_EQ(send_request(80, request("/?code=1", "127.0.0.1")),
+            built_in_page_answer("127.0.0.1", 80));
+  EXPECT_EQ(send_request(80, request("/?code=1", "localhost")),
+            built_in_page_answer("localhost", 80));
+  EXPECT_EQ(send_request(80, request("/?code=1", "127.0.0.1:80")),
+            built_in_page_answer("127.0.0.1", 80));
+  for (const char* forged : {"127.0.0.1:81", "evil.test", "localhost.evil.test", "127.0.0.1:"}) {
+    EXPECT_EQ(send_request(80, request("/?code=1", forged)), kBadRequest) << forged;
+  }
+  const std::string captured = send_request(
+      80, request("/cb", "localhost", "Full-Url: " + std::string(kAddress) + "\r\n"));
+  EXPECT_EQ(captured, "");
+  if (!captured.empty()) h.cancel(80);  // still listening: end it, so the test ends
+  h.os.join_all();
+  EXPECT_EQ(h.recorder.events(), (std::vector<RaisedEvent>{{"oauth://url", web::Json(kAddress)}}));
+}
 
 // A cancel answers as a refused connection only once the listener has closed its port: until
 // then the port still takes connections, and a page that cancels until it is refused relies on
