@@ -36,8 +36,8 @@ class NavPage:
         self.window = desktop.wait_window(self.program.pid)
         self.page = self.wait_page(after=self.program.started)
 
-    def wait_page(self, after):
-        self.page = self.site.wait_one(kind("nav-load"), after=after)["body"]
+    def wait_page(self, after, timeout=30):
+        self.page = self.site.wait_one(kind("nav-load"), after=after, timeout=timeout)["body"]
         return self.page
 
     def click(self, element):
@@ -150,6 +150,33 @@ def test_a_reload_stays_in_the_window(nav, open_log):
     nav.click("reload")
     assert nav.wait_page(after=since)["href"] == HOME
     assert wait_opened(open_log, 1, timeout=0) == []
+
+
+@pytest.mark.parametrize("element", ["blank-forged", "blank-busy"])
+def test_a_blank_document_that_got_past_the_decision_is_left_for_the_app_page(
+        nav, open_log, element):
+    # The page can mislead or withhold its word on whose navigation it is; the blank document
+    # commits, and the window goes back to the app page (kept by the engine, or loaded again),
+    # which answers clicks.
+    since = time.monotonic()
+    nav.click(element)
+    alive = None
+    deadline = time.monotonic() + 20
+    while alive is None and time.monotonic() < deadline:
+        try:
+            nav.wait_page(after=since, timeout=2)  # loaded again: its own document now
+        except TimeoutError:
+            pass
+        clicked = time.monotonic()
+        nav.click("alive")
+        try:
+            alive = nav.site.wait_one(kind("alive"), after=clicked, timeout=2)["body"]
+        except TimeoutError:
+            pass
+    assert alive is not None, "the window did not come back to the app page"
+    assert alive["href"] == HOME
+    assert alive["document"] == nav.page["document"]
+    assert open_log() == []
 
 
 @pytest.mark.parametrize("element, address", [

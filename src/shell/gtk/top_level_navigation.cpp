@@ -34,6 +34,7 @@ bool is_document_scheme(const char* uri) {
 // One question to the page, owned by the asynchronous call until its reply (or failure) arrives.
 struct PageQuestion {
   std::function<void(std::optional<bool> top_level)> answer;
+  GObjectRef<GCancellable> cancellable;  // cancelled by the bound only
   SourceId bound;
 };
 
@@ -44,7 +45,12 @@ gboolean on_question_bound(gpointer cancellable) noexcept {
 
 void on_page_reply(GObject* view, GAsyncResult* result, gpointer data) noexcept {
   std::unique_ptr<PageQuestion> question(static_cast<PageQuestion*>(data));
-  question->bound.reset();
+  // The bound's source is gone once it has fired (and cancelled the question).
+  if (g_cancellable_is_cancelled(question->cancellable.get())) {
+    question->bound.release();
+  } else {
+    question->bound.reset();
+  }
   // (transfer full), or NULL on failure (cancelled by the bound, no handler, process gone).
   g_autoptr(WebKitUserMessage) reply =
       webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
@@ -61,7 +67,7 @@ void on_page_reply(GObject* view, GAsyncResult* result, gpointer data) noexcept 
 void ask_page(WebKitWebView* view, const char* address,
               std::function<void(std::optional<bool>)> answer) {
   auto cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());  // (transfer full)
-  auto* question = new PageQuestion{std::move(answer), {}};
+  auto* question = new PageQuestion{std::move(answer), cancellable, {}};
   question->bound = SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, kPageAnswerBoundMs,
                                                 on_question_bound, g_object_ref(cancellable.get()),
                                                 g_object_unref));
@@ -120,6 +126,25 @@ bool TopLevelNavigation::refuse_top_level(std::string_view address) {
   }
   if (verdict == NavigationVerdict::kRefuseAndOpenExternally) options_.open_externally(address);
   return true;
+}
+
+void TopLevelNavigation::committed(WebKitWebView* view) {
+  const char* found = webkit_web_view_get_uri(view);  // (transfer none)
+  const std::string address = found ? found : "";
+  if (options_.decide_navigation(address) == NavigationVerdict::kAllow) {
+    last_allowed_document_ = address;
+    return;
+  }
+  // Before any allowed document (a window opened on a blank page) there is nothing to go back to.
+  if (last_allowed_document_.empty()) return;
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);  // (none)
+  WebKitBackForwardListItem* back = webkit_back_forward_list_get_back_item(history);  // (none)
+  const char* back_uri = back ? webkit_back_forward_list_item_get_uri(back) : nullptr;
+  if (back_uri && last_allowed_document_ == back_uri) {
+    webkit_web_view_go_back(view);
+  } else {
+    webkit_web_view_load_uri(view, last_allowed_document_.c_str());
+  }
 }
 
 void TopLevelNavigation::refuse(WebKitPolicyDecision* decision, std::string_view address,

@@ -12,6 +12,10 @@
 // 2. Whatever got past that (no answer from the page in time, redirect hops) meets the navigation
 //    gate before its request leaves (navigation_gate.h), and finally the main-frame response and
 //    load-failure checks.
+// 3. A document that makes no request (about:blank) meets none of those. The page's answer in 1
+//    is a hint a page can mislead (a script's click on a link aimed at a frame) or withhold (a
+//    busy page); so a refused top-level document that committed all the same is left at once,
+//    for the allowed document before it.
 //
 // Each hop is judged once: an address judged allowed is remembered, so the later checks do not ask
 // again, and a hop refused with kRefuseAndOpenExternally opens the browser exactly once.
@@ -41,6 +45,10 @@ class TopLevelNavigation {
   // (the later checks): true when it is refused. Asks the policy only for an address not judged
   // allowed yet, and opens the browser when the verdict says so.
   bool refuse_top_level(std::string_view address);
+  // A top-level document of view committed (the engine's load-changed). One that the policy
+  // refuses goes back to the last allowed document: a step back in the history when that is it
+  // (the engine may keep the page as it was), else a new load of it. Nothing is opened.
+  void committed(WebKitWebView* view);
 
  private:
   // Applies a refusal verdict to a top-level navigation: ignores the decision and opens the
@@ -52,6 +60,8 @@ class TopLevelNavigation {
   const WindowOptions& options_;
   // Addresses judged allowed lately (frames' included), newest last; bounded.
   std::deque<std::string> allowed_;
+  // The address of the last top-level document that committed and was allowed; "" before one.
+  std::string last_allowed_document_;
   // Lets answers that arrive after the window is gone find out.
   std::shared_ptr<TopLevelNavigation*> self_ = std::make_shared<TopLevelNavigation*>(this);
 };

@@ -24,6 +24,10 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GErr
   return static_cast<WebViewHost*>(host)->load_failed(failing_uri, error);
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer host) noexcept {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebViewHost*>(host)->load_committed();
+}
+
 void on_destroy(GtkWidget*, gpointer host) noexcept {
   static_cast<WebViewHost*>(host)->destroyed();
 }
@@ -130,6 +134,8 @@ void WebViewHost::connect_signals() {
       SignalConnection(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   create_ = SignalConnection(view_.get(), "create", G_CALLBACK(on_create), this);
   load_failed_ = SignalConnection(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  load_changed_ =
+      SignalConnection(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   destroy_ = SignalConnection(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
   recovery_ = std::make_unique<PageRecovery>(

@@ -51,6 +51,7 @@ class WebViewHost {
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void refuse_new_window(WebKitNavigationAction* action);
   gboolean load_failed(const char* failing_uri, const GError* error);
+  void load_committed() { navigation_.committed(view_.get()); }
   void destroyed();
 
  private:
@@ -68,6 +69,7 @@ class WebViewHost {
   SignalConnection decide_policy_;
   SignalConnection create_;
   SignalConnection load_failed_;
+  SignalConnection load_changed_;
   SignalConnection destroy_;
   std::unique_ptr<WindowEventSource> events_;
   // The desktop web view's own behaviour: the find bar (which holds the view in the window), the
