@@ -188,17 +188,17 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.pages = {name == "request" ? Page::kRequestTransport : Page::kMessageTransport};
       continue;
     }
-    int* target = flag == "--calls"       ? &options.calls
-                  : flag == "--rounds"    ? &options.rounds
-                  : flag == "--in-flight" ? &options.in_flight
-                  : flag == "--events"    ? &options.events
-                                          : nullptr;
     if (flag == "--warm-up" && i + 1 < argc) {
       auto value = positive_number(argv[++i]);
       if (!value) return std::nullopt;
       options.warm_up = *value;
       continue;
     }
+    int* target = flag == "--calls"       ? &options.calls
+                  : flag == "--rounds"    ? &options.rounds
+                  : flag == "--in-flight" ? &options.in_flight
+                  : flag == "--events"    ? &options.events
+                                          : nullptr;
     if (!target || i + 1 == argc) return std::nullopt;
     auto value = positive_number(argv[++i]);
     if (!value) return std::nullopt;

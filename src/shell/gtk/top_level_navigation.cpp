@@ -34,23 +34,22 @@ bool is_document_scheme(const char* uri) {
 // One question to the page, owned by the asynchronous call until its reply (or failure) arrives.
 struct PageQuestion {
   std::function<void(std::optional<bool> top_level)> answer;
-  GObjectRef<GCancellable> cancellable;  // cancelled by the bound only
+  GObjectRef<GCancellable> cancellable;
+  // The time limit; removed when the reply comes first, which frees the question.
   SourceId bound;
 };
 
-gboolean on_question_bound(gpointer cancellable) noexcept {
-  g_cancellable_cancel(G_CANCELLABLE(cancellable));
+gboolean on_question_bound(gpointer data) noexcept {
+  auto* question = static_cast<PageQuestion*>(data);
+  question->bound.release();
+  // Last: the reply it brings (the question's end) may run within.
+  g_cancellable_cancel(question->cancellable.get());
   return G_SOURCE_REMOVE;
 }
 
 void on_page_reply(GObject* view, GAsyncResult* result, gpointer data) noexcept {
   std::unique_ptr<PageQuestion> question(static_cast<PageQuestion*>(data));
-  // The bound's source is gone once it has fired (and cancelled the question).
-  if (g_cancellable_is_cancelled(question->cancellable.get())) {
-    question->bound.release();
-  } else {
-    question->bound.reset();
-  }
+  question->bound.reset();
   // (transfer full), or NULL on failure (cancelled by the bound, no handler, process gone).
   g_autoptr(WebKitUserMessage) reply =
       webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
@@ -68,9 +67,7 @@ void ask_page(WebKitWebView* view, const char* address,
               std::function<void(std::optional<bool>)> answer) {
   auto cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());  // (transfer full)
   auto* question = new PageQuestion{std::move(answer), cancellable, {}};
-  question->bound = SourceId(g_timeout_add_full(G_PRIORITY_DEFAULT, kPageAnswerBoundMs,
-                                                on_question_bound, g_object_ref(cancellable.get()),
-                                                g_object_unref));
+  question->bound = SourceId(g_timeout_add(kPageAnswerBoundMs, on_question_bound, question));
   // The message is floating and consumed by the call, as is its string.
   webkit_web_view_send_message_to_page(
       view,

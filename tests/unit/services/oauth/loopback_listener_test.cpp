@@ -106,10 +106,7 @@ const HostileCase kCases[] = {
        const uint16_t port = h.start();
        EXPECT_EQ(send_request(port, get(port, "/?code=1")), built_in_page_answer("127.0.0.1", port));
        EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
-       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-       while (Client(port).connected() && std::chrono::steady_clock::now() < deadline) {
-         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-       }
+       EXPECT_TRUE(h.os.all_ended());
        EXPECT_EQ(h.start("{\"ports\":[" + std::to_string(port) + "]}"), port);
        EXPECT_EQ(send_request(port, full_url_request(port, kAddress)), "");
      },
