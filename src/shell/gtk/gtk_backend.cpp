@@ -22,6 +22,11 @@ gboolean on_loop_ready(gpointer backend) noexcept {
   return G_SOURCE_REMOVE;
 }
 
+gboolean on_spelling_time(gpointer backend) noexcept {
+  static_cast<GtkBackend*>(backend)->spelling_time();
+  return G_SOURCE_REMOVE;
+}
+
 // The program name GTK uses for WM_CLASS and the desktop entry match: the product name in lower
 // case ("vellumcove").
 std::string program_name(const context::Context& context) {
@@ -85,7 +90,6 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     start_when_ready();
   });
   downloads_ = std::make_unique<DownloadConsent>(web_context_.get());
-  enable_spell_checking(web_context_.get());
   permission_prompts_ = std::make_unique<PermissionPrompts>(
       AppOrigins(context.permissions), context.identity.product_name,
       std::make_unique<DesktopNotifications>(context.identity.product_name, program_name(context),
@@ -136,7 +140,18 @@ void GtkBackend::loop_ready() {
 }
 
 void GtkBackend::start_when_ready() {
-  if (loop_running_ && portal_answered_ && on_ready_) std::exchange(on_ready_, nullptr)();
+  if (!loop_running_ || !portal_answered_ || !on_ready_) return;
+  std::exchange(on_ready_, nullptr)();
+  // Spell checking comes on once the first window has started loading: finding and reading the
+  // dictionaries takes the UI thread several milliseconds, which the engine's processes spend
+  // starting meanwhile instead of waiting for them. A low-priority idle runs well before the page
+  // has a field to check.
+  spelling_source_ = SourceId(g_idle_add_full(G_PRIORITY_LOW, on_spelling_time, this, nullptr));
+}
+
+void GtkBackend::spelling_time() {
+  spelling_source_.release();
+  enable_spell_checking(web_context_.get());
 }
 
 Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(

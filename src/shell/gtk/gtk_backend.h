@@ -38,6 +38,7 @@ class GtkBackend : public Backend {
 
   // Loop callbacks, for the trampolines.
   void loop_ready();
+  void spelling_time();
 
  private:
   void window_destroyed(WebViewHost* host);
@@ -48,6 +49,7 @@ class GtkBackend : public Backend {
   GObjectRef<WebKitWebContext> web_context_;
   std::function<void()> on_ready_;
   SourceId ready_source_;
+  SourceId spelling_source_;
   std::shared_ptr<DocumentPortal> document_portal_;
   bool loop_running_ = false;
   bool portal_answered_ = false;

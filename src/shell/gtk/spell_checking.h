@@ -14,7 +14,8 @@ namespace vc::shell::gtk {
 // The languages with a dictionary, most preferred first. UI thread (start-up).
 std::vector<std::string> spell_checking_languages();
 
-// Turns spell checking on for every view of context in those languages. UI thread (start-up).
+// Turns spell checking on for every view of context in those languages; views already loading
+// get it too. UI thread.
 void enable_spell_checking(WebKitWebContext* context);
 
 }  // namespace vc::shell::gtk
