@@ -56,15 +56,8 @@ class Program:
 
     def web_processes(self):
         """The engine's web processes among the program's processes, as a set of pids."""
-        found = set()
-        for pid in self.processes():
-            try:
-                with open(f"/proc/{pid}/comm") as comm:
-                    if comm.read().startswith("WebKitWebProces"):  # 15 characters at most
-                        found.add(pid)
-            except OSError:
-                continue
-        return found
+        return {pid for pid in self.processes()
+                if process_name(pid) == "WebKitWebProces"}  # 15 characters at most
 
     @contextlib.contextmanager
     def web_processes_stopped(self):
@@ -128,6 +121,15 @@ def tree_of(root):
         tree |= children
         grew = bool(children)
     return sorted(tree)
+
+
+def process_name(pid):
+    """The process's program name (its comm, up to 15 characters), or "" once it has ended."""
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().rstrip("\n")
+    except OSError:
+        return ""
 
 
 def pss_kib(pids):
