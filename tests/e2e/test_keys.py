@@ -10,6 +10,7 @@ import pytest
 
 from harness.screen import capture
 from harness.site import kind
+from harness.waiting import wait_until
 
 PAGE = "https://www.vellumcove.com/app/keys?mode="
 
@@ -137,41 +138,55 @@ def wait_bar_shown(desktop, window, before, timeout=15):
         last, shown = shown, corner(capture(desktop, window))
 
 
-def test_find_bar_finds_text_and_escape_gives_the_keys_back_to_the_page(shell, site, desktop):
+def bar_corner_is_the_page(desktop, window):
+    """True when the strip the find bar covers shows the page's white again."""
+    image = capture(desktop, window)
+    return all(image.pixel(x, y) == (255, 255, 255) for y in range(4, 44, 4)
+               for x in range(image.width - 360, image.width - 4, 8))
+
+
+FIND_OPENINGS = [
+    # (word typed at once after Ctrl+F, whether another program takes the PRIMARY selection
+    # while the bar opens). Every opening after the first finds the last search selected in the
+    # field, so that typing replaces it; the page takes the PRIMARY selection when its selection
+    # changes as the keyboard leaves it, and a text field loses its own selection then.
+    ("pomegranate", False),
+    ("scenario", False),
+    ("pomegranate", False),
+    ("scenario", True),
+]
+
+
+def test_find_bar_finds_what_is_typed_at_every_opening_and_escape_gives_the_keys_back(
+        shell, site, desktop):
     program, window, _ = start(shell, site, desktop, "plain")
-    before = capture(desktop, window)
-    opened = time.monotonic()
-    desktop.key(window, "ctrl+f")
-    wait_bar_shown(desktop, window, before)
-    desktop.xdotool("type", "--window", window.id, "--delay", "30", "pomegranate")
-    desktop.key(window, "Return")
-    # The search runs as the text is typed; the page's selection follows the match.
-    site.wait_one(lambda r: kind("keys-selection")(r) and
-                  r["body"]["text"].lower() == "pomegranate", after=opened)
-    # While the bar is open, typing goes into its field, not to the page.
-    typed = [r["body"]["key"] for r in site.received
-             if kind("keys-keydown")(r) and r["time"] > opened]
-    assert not set("pomegranate") & set(typed)
-    capture(desktop, window).save_png("/tmp/vc-find-bar.png")
+    for opening, (word, primary_taken) in enumerate(FIND_OPENINGS, 1):
+        before = capture(desktop, window)
+        opened = time.monotonic()
+        desktop.key(window, "ctrl+f")
+        wait_bar_shown(desktop, window, before)
+        if primary_taken:
+            desktop.take_primary_selection()
+        desktop.type(window, word)
+        # The search runs as the text is typed; the page's selection follows the match.
+        site.wait_one(lambda r: kind("keys-selection")(r) and r["body"]["text"].lower() == word,
+                      after=opened, timeout=10)
+        # While the bar is open, typing goes into its field, not to the page.
+        typed = [r["body"]["key"] for r in site.received
+                 if kind("keys-keydown")(r) and r["time"] > opened]
+        assert not set(word) & set(typed), f"opening {opening}"
+        if opening == 1:
+            desktop.key(window, "Return")  # the next match: the same one, round the page
+            capture(desktop, window).save_png("/tmp/vc-find-bar.png")
 
-    closed = time.monotonic()
-    desktop.key(window, "Escape", "q")
-    seen = site.wait_one(lambda r: kind("keys-keydown")(r) and r["body"]["key"] == "q",
-                         after=closed)["body"]
-    assert seen["loads"] == 1
-
-    # The bar is made on its first opening; opening it again brings back the same bar, its field
-    # holding the last search, selected, so typing replaces it.
-    before = capture(desktop, window)
-    reopened = time.monotonic()
-    desktop.key(window, "ctrl+f")
-    wait_bar_shown(desktop, window, before)
-    desktop.xdotool("type", "--window", window.id, "--delay", "30", "scenario")
-    site.wait_one(lambda r: kind("keys-selection")(r) and
-                  r["body"]["text"].lower() == "scenario", after=reopened)
-    typed = [r["body"]["key"] for r in site.received
-             if kind("keys-keydown")(r) and r["time"] > reopened]
-    assert not set("scenario") & set(typed)
+        closed = time.monotonic()
+        desktop.key(window, "Escape", "q")
+        seen = site.wait_one(lambda r: kind("keys-keydown")(r) and r["body"]["key"] == "q",
+                             after=closed)["body"]
+        assert seen["loads"] == 1
+        # Where the bar was, the page shows again once the bar has slid away.
+        assert wait_until(lambda: bar_corner_is_the_page(desktop, window), timeout=5), \
+            f"opening {opening}: the find bar's place was not drawn again"
 
 
 def test_ctrl_p_opens_the_print_dialog(shell, site, desktop):

@@ -23,8 +23,7 @@ def start(shell, site, desktop, mode=""):
 
 def type_text(site, desktop, window, text):
     typed = time.monotonic()
-    desktop.focus(window)
-    desktop.xdotool("type", "--window", window.id, text)
+    desktop.type(window, text)
     return site.wait_one(lambda r: kind("leave-input")(r) and r["body"]["text"].endswith(text),
                          after=typed)["body"]
 

@@ -45,11 +45,7 @@ class OpenerPage:
     def click(self, element, holding=None):
         """A real click at the element's place, with a modifier key held down if asked."""
         x, y = self.page["rects"][element]
-        move = ["mousemove", "--window", self.window.id, x, y]
-        if holding:
-            self.desktop.xdotool(*move, "keydown", holding, "click", 1, "keyup", holding)
-        else:
-            self.desktop.xdotool(*move, "click", 1)
+        self.desktop.click(self.window, x, y, holding=holding)
 
     def clicked(self, since):
         """What the page's own click listener saw of the click made after `since`."""

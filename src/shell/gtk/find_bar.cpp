@@ -14,6 +14,19 @@ gboolean on_entry_key(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
   return bar(data)->entry_key_pressed(*event);
 }
 
+gboolean on_entry_button(GtkWidget*, GdkEventButton*, gpointer data) noexcept {
+  bar(data)->entry_touched();
+  return FALSE;
+}
+
+void on_entry_selection(GObject*, GParamSpec*, gpointer data) noexcept {
+  bar(data)->selection_changed();
+}
+
+void on_child_revealed(GObject*, GParamSpec*, gpointer data) noexcept {
+  bar(data)->slide_ended();
+}
+
 void on_found_text(WebKitFindController*, guint, gpointer data) noexcept { bar(data)->found(true); }
 void on_failed(WebKitFindController*, gpointer data) noexcept { bar(data)->found(false); }
 
@@ -69,6 +82,12 @@ void FindBar::build() {
   next_clicked_ = SignalConnection(next, "clicked", G_CALLBACK(on_next), this);
   previous_clicked_ = SignalConnection(previous, "clicked", G_CALLBACK(on_previous), this);
   close_clicked_ = SignalConnection(close, "clicked", G_CALLBACK(on_stop), this);
+  entry_button_ = SignalConnection(entry_, "button-press-event", G_CALLBACK(on_entry_button),
+                                   this);
+  entry_selection_ = SignalConnection(entry_, "notify::selection-bound",
+                                      G_CALLBACK(on_entry_selection), this);
+  child_revealed_ = SignalConnection(revealer_, "notify::child-revealed",
+                                     G_CALLBACK(on_child_revealed), this);
   found_text_ = SignalConnection(find_, "found-text", G_CALLBACK(on_found_text), this);
   failed_ = SignalConnection(find_, "failed-to-find-text", G_CALLBACK(on_failed), this);
 }
@@ -81,14 +100,39 @@ void FindBar::open() {
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, FALSE);
   gtk_widget_grab_focus(entry_);  // selects the field's text
+  // The last search stays selected until the user types, so that typing replaces it.
+  replace_pending_ = gtk_entry_get_text_length(GTK_ENTRY(entry_)) > 0;
   // The revealer maps its child only on the slide's first frame. Until then the field would be
   // the focus without a window, and GTK drops the keys it is sent: realized now, it takes the
   // keys typed right after the shortcut.
   gtk_widget_realize(entry_);
 }
 
+void FindBar::selection_changed() {
+  // A GtkEntry drops its selection when another client takes the PRIMARY selection, and the
+  // view takes it whenever the page's selection changes, which it does as the keyboard leaves
+  // the view. That comes a moment after the field has selected its text; the text is selected
+  // again, as long as the user has not typed or clicked into the field since the bar opened.
+  if (!replace_pending_) return;
+  if (gtk_editable_get_selection_bounds(GTK_EDITABLE(entry_), nullptr, nullptr)) return;
+  gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+}
+
+void FindBar::entry_touched() { replace_pending_ = false; }
+
+void FindBar::slide_ended() {
+  // Closed: the bar is hidden once it has slid away, so that the overlay's window over the view
+  // goes and the view draws the strip the bar's box covered (a revealer that only folds keeps
+  // that window, and the strip stayed grey until the page drew there again).
+  if (gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return;
+  if (gtk_revealer_get_child_revealed(GTK_REVEALER(revealer_))) return;
+  gtk_widget_hide(revealer_);
+  gtk_widget_queue_draw(GTK_WIDGET(view_));
+}
+
 void FindBar::close() {
   if (!revealer_) return;  // never opened
+  replace_pending_ = false;
   webkit_find_controller_search_finish(find_);
   gtk_label_set_text(GTK_LABEL(status_), "");
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);
@@ -129,6 +173,7 @@ void FindBar::find_previous() {
 }
 
 gboolean FindBar::entry_key_pressed(const GdkEventKey& event) {
+  entry_touched();
   const bool enter = event.keyval == GDK_KEY_Return || event.keyval == GDK_KEY_KP_Enter;
   if (enter && (event.state & GDK_SHIFT_MASK)) {
     find_previous();

@@ -32,6 +32,9 @@ class FindBar {
   void find_previous();
   gboolean entry_key_pressed(const GdkEventKey& event);
   void found(bool found);
+  void selection_changed();
+  void entry_touched();
+  void slide_ended();
 
  private:
   // Makes the bar's widgets and puts them, hidden, over the view; once, on the first open().
@@ -43,12 +46,18 @@ class FindBar {
   GtkWidget* revealer_ = nullptr;  // (transfer none): owned by the overlay; null until built
   GtkWidget* entry_ = nullptr;     // (transfer none): owned by the bar's box
   GtkWidget* status_ = nullptr;    // (transfer none)
+  // From open() until the user types or clicks into the field: its text stands selected, so
+  // that the first key typed replaces the last search.
+  bool replace_pending_ = false;
   SignalConnection changed_;
   SignalConnection activate_;
   SignalConnection next_match_;
   SignalConnection previous_match_;
   SignalConnection stop_search_;
   SignalConnection entry_key_;
+  SignalConnection entry_button_;
+  SignalConnection entry_selection_;
+  SignalConnection child_revealed_;
   SignalConnection next_clicked_;
   SignalConnection previous_clicked_;
   SignalConnection close_clicked_;

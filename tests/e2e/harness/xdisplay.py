@@ -1,8 +1,11 @@
 """The X side of the end-to-end runner: a private Xvfb server, an optional window manager, and
 the window properties and input a user or a window manager would see and send.
 
-X access goes through python-xlib; keyboard and mouse input through xdotool (XTEST), so the
-shell receives real device events."""
+X access goes through python-xlib; keyboard and mouse input through xdotool's XTEST requests with
+no target window, so the shell receives what a keyboard and a mouse make: the input goes to the
+window that has the focus, or that is under the pointer, as a user's does. (xdotool's --window
+form of key and type sends synthetic events to a window, which GTK and the engine do not treat
+as real input; the harness never uses it.)"""
 
 import os
 import subprocess
@@ -192,21 +195,45 @@ class Desktop:
         return last
 
     def xdotool(self, *args):
-        """Runs xdotool on this display: real input through XTEST (key, type, mousemove, click)."""
+        """Runs xdotool on this display. Only its XTEST forms (key, type, keydown, keyup, click
+        without --window) and its window requests (mousemove, focus, raise) make real input."""
         subprocess.run(["xdotool", *map(str, args)], check=True,
                        env=dict(os.environ, DISPLAY=self.name))
 
-    def click(self, window, x, y, button=1):
-        """Clicks at (x, y) physical pixels inside the window."""
-        self.xdotool("mousemove", "--window", window.id, x, y, "click", button)
+    def click(self, window, x, y, button=1, holding=None):
+        """Raises `window`, moves the pointer to (x, y) physical pixels inside it and clicks
+        there, as a mouse does (the click goes to whatever is under the pointer), with the key
+        `holding` ("ctrl", "shift") held down if given."""
+        self.raise_window(window)
+        move = ["mousemove", "--sync", "--window", window.id, x, y]
+        if holding:
+            self.xdotool(*move, "keydown", holding, "click", button, "keyup", holding)
+        else:
+            self.xdotool(*move, "click", button)
+
+    def take_primary_selection(self):
+        """Makes this client the owner of the PRIMARY selection, as a program does when the user
+        selects text in it."""
+        if not hasattr(self, "_selection_owner"):
+            self._selection_owner = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        self._selection_owner.set_selection_owner(self.atom("PRIMARY"), X.CurrentTime)
+        self.display.sync()
+
+    def raise_window(self, window):
+        window.configure(stack_mode=X.Above)
+        self.display.sync()
 
     def focus(self, window, timeout=15):
-        """Gives `window` the keyboard focus and waits until it has it. A window its program has
-        only just mapped can refuse the focus for a moment (the server answers BadMatch while it
-        is not yet viewable, and the window manager may still be framing it), so this asks again
-        until `timeout`."""
+        """Raises `window`, gives it the keyboard focus and waits until it has it. A window its
+        program has only just mapped can refuse the focus for a moment (the server answers
+        BadMatch while it is not yet viewable, and the window manager may still be framing it),
+        so this asks again until `timeout`."""
         deadline = time.monotonic() + timeout
         while True:
+            try:
+                self.raise_window(window)
+            except error.XError:
+                pass
             done = subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)],
                                   env=dict(os.environ, DISPLAY=self.name),
                                   capture_output=True, text=True)
@@ -218,6 +245,12 @@ class Desktop:
             time.sleep(0.1)
 
     def key(self, window, *keys):
-        """Presses keys (xdotool names, "ctrl+l", "Return") with the window focused."""
+        """Focuses `window`, then presses keys (xdotool names, "ctrl+l", "Return") on the
+        keyboard."""
         self.focus(window)
-        self.xdotool("key", "--window", window.id, *keys)
+        self.xdotool("key", *keys)
+
+    def type(self, window, text, delay_ms=30):
+        """Focuses `window`, then types `text` on the keyboard, a key every `delay_ms`."""
+        self.focus(window)
+        self.xdotool("type", "--delay", delay_ms, text)
