@@ -138,3 +138,23 @@ def test_the_display_the_sandbox_was_started_on_passes_through_alone(desktop):
     output, _ = other.communicate(timeout=60)
     assert other.returncode == 0
     assert output.strip() == str([f"X{desktop.name[1:]}"])
+
+
+@pytest.mark.parametrize("status", [0, 3])
+def test_every_process_the_command_starts_ends_with_it_and_the_status_is_the_commands(status):
+    # The command leaves a process behind that keeps writing into the profile, in a session of
+    # its own, as a web engine's cache writer or a detached browser would; it ends with the
+    # command, and the sandbox's folder goes all the same. The writer is told apart by its name.
+    marker = f"vc-e2e-left-behind-{status}"
+    other = other_sandbox(
+        "import os, subprocess, sys\n"
+        "subprocess.Popen(['bash', '-c', 'while :; do date >\"$HOME/busy\"; done', "
+        f"{marker!r}], start_new_session=True)\n"
+        "while not os.path.exists(os.path.join(os.environ['HOME'], 'busy')):\n"
+        "    pass\n"
+        "print(os.environ['VC_E2E_SANDBOX'], flush=True)\n"
+        f"sys.exit({status})\n")
+    folder, _ = other.communicate(timeout=60)
+    assert other.returncode == status
+    assert subprocess.run(["pgrep", "-f", marker], capture_output=True).stdout == b""
+    assert not os.path.exists(folder.strip())
