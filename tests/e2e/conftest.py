@@ -11,6 +11,7 @@ import os
 
 import pytest
 
+from harness.opens import OpenLog
 from harness.processes import Program, profile_env
 from harness.site import FixtureSite
 from harness.xdisplay import Desktop, WindowManager, Xvfb
@@ -61,6 +62,15 @@ def open_log():
         with open(path) as log:
             return log.read().splitlines()
     return read
+
+
+@pytest.fixture(scope="module")
+def opens():
+    """The open log over the whole module (harness/opens.py); whatever no test took off it by
+    the module's end fails the module's last test."""
+    log = OpenLog(os.environ["VC_E2E_OPEN_LOG"])
+    yield log
+    assert log.new() == [], "opened, and no test expected it"
 
 
 @pytest.fixture

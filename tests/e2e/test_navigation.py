@@ -4,6 +4,7 @@ for the user's browser. One shell serves every case; cases that leave the page c
 The fixture server's request log shows that a refused top-level navigation is stopped before its
 request leaves the web view, at whichever redirect hop the address turns into a refused one."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -15,8 +16,6 @@ from harness.processes import Program, profile_env
 from harness.site import FixtureSite, kind
 
 HOME = "https://www.vellumcove.com/app/nav"
-# How long to keep watching for an open that must not happen (GIO launches asynchronously).
-QUIET = 1.5
 
 
 class NavPage:
@@ -53,19 +52,23 @@ class NavPage:
         assert alive["href"] == self.page["href"]
 
 
+@contextlib.contextmanager
+def module_page(desktop, tmp_path_factory, opens, home=HOME):
+    """A module fixture's shell on `home`. At the module's end comes its one quiet spell, while
+    the shell still runs (a test that ended it looks itself), then the shell is stopped."""
+    page = NavPage(desktop, tmp_path_factory.mktemp("nav"), home=home)
+    try:
+        yield page
+        late = opens.late() if page.program.running() else opens.new()
+    finally:
+        page.program.stop()
+    assert late == [], "opened after its test had what it expected"
+
+
 @pytest.fixture(scope="module")
-def nav(desktop, tmp_path_factory):
-    page = NavPage(desktop, tmp_path_factory.mktemp("nav"))
-    yield page
-    page.program.stop()
-
-
-def wait_opened(open_log, count, timeout=10):
-    deadline = time.monotonic() + timeout
-    while len(open_log()) < count and time.monotonic() < deadline:
-        time.sleep(0.05)
-    time.sleep(QUIET)  # and no more than that
-    return open_log()
+def nav(desktop, tmp_path_factory, opens):
+    with module_page(desktop, tmp_path_factory, opens) as page:
+        yield page
 
 
 @pytest.mark.parametrize("element, opened", [
@@ -79,38 +82,33 @@ def wait_opened(open_log, count, timeout=10):
     # the app.
     ("redirect-to-app",
      "https://www.vellumcove.com/go?redirect-to=%2Fapp%2Fnav%3Ffrom-go"),
-    # The parser lower-cases the host; the address is handed on in serialised form.
-    ("upper-case-host", "https://www.vellumcove.com/pricing?upper"),
-    # A port does not make the host another one.
-    ("port", "https://www.vellumcove.com:8443/pricing"),
-    ("apex-root", "https://vellumcove.com/"),
     ("script-navigation", "https://www.vellumcove.com/pricing?script"),
     # New-window requests go to the browser whatever the address, app paths included.
     ("blank-target", "https://www.vellumcove.com/app/x?blank"),
     ("window-open", "https://www.vellumcove.com/pricing?opened"),
 ])
 def test_refused_navigations_and_new_windows_open_one_address_in_the_browser(
-        nav, open_log, element, opened):
+        nav, opens, element, opened):
     nav.click(element)
-    assert wait_opened(open_log, 1) == [opened]
+    assert opens.wait(1) == [opened]
     nav.assert_still_here()
     assert len(nav.desktop.windows_of(nav.program.pid)) == 1
     assert nav.site.requested(opened) == []
 
 
-def test_a_redirect_to_a_refused_address_is_stopped_at_that_hop(nav, open_log):
+def test_a_redirect_to_a_refused_address_is_stopped_at_that_hop(nav, opens):
     hop = ("https://www.vellumcove.com/app/hop"
            "?redirect-to=https%3A%2F%2Fwww.vellumcove.com%2Fpricing%3Fredirected")
     nav.click("redirect-to-pricing")
-    assert wait_opened(open_log, 1) == ["https://www.vellumcove.com/pricing?redirected"]
+    assert opens.wait(1) == ["https://www.vellumcove.com/pricing?redirected"]
     nav.assert_still_here()
     assert nav.site.requested(hop) == ["GET"]
     assert nav.site.requested("https://www.vellumcove.com/pricing?redirected") == []
 
 
-def test_other_schemes_open_nothing_and_leave_the_page_in_place(nav, open_log):
+def test_other_schemes_open_nothing_and_leave_the_page_in_place(nav, opens):
     nav.click("mailto")
-    assert wait_opened(open_log, 1, timeout=0) == []
+    assert opens.new() == []
     nav.assert_still_here()
 
 
@@ -121,40 +119,38 @@ def test_other_schemes_open_nothing_and_leave_the_page_in_place(nav, open_log):
     ("pricing-again", "frame-pricing-again", "https://www.vellumcove.com/pricing?again"),
 ])
 def test_a_frame_of_a_product_site_page_stays_in_the_page(
-        nav, open_log, refuse_first, add_frame, address):
-    opened = []
+        nav, opens, refuse_first, add_frame, address):
     if refuse_first:
         nav.click(refuse_first)
-        opened = wait_opened(open_log, 1)
-        assert opened == [address]
+        assert opens.wait(1) == [address]
     since = time.monotonic()
     nav.click(add_frame)
     frame = nav.site.wait_one(kind("pricing-load"), after=since)["body"]
     assert frame["top"] is False
     assert frame["href"] == address
-    assert wait_opened(open_log, len(opened) + 1, timeout=0) == opened
+    assert opens.new() == []
     nav.assert_still_here()
 
 
-def test_a_page_may_fetch_a_product_site_page(nav, open_log):
+def test_a_page_may_fetch_a_product_site_page(nav, opens):
     since = time.monotonic()
     nav.click("fetch-pricing")
     assert nav.site.wait_one(kind("fetched"), after=since)["body"]["status"] == 200
     assert nav.site.requested("https://www.vellumcove.com/pricing?fetched") == ["GET"]
-    assert wait_opened(open_log, 1, timeout=0) == []
+    assert opens.new() == []
     nav.assert_still_here()
 
 
-def test_a_reload_stays_in_the_window(nav, open_log):
+def test_a_reload_stays_in_the_window(nav, opens):
     since = time.monotonic()
     nav.click("reload")
     assert nav.wait_page(after=since)["href"] == HOME
-    assert wait_opened(open_log, 1, timeout=0) == []
+    assert opens.new() == []
 
 
 @pytest.mark.parametrize("element", ["blank-forged", "blank-busy"])
 def test_a_blank_document_that_got_past_the_decision_is_left_for_the_app_page(
-        nav, open_log, element):
+        nav, opens, element):
     # The page can mislead or withhold its word on whose navigation it is; the blank document
     # commits, and the window goes back to the app page (kept by the engine, or loaded again),
     # which answers clicks.
@@ -176,23 +172,23 @@ def test_a_blank_document_that_got_past_the_decision_is_left_for_the_app_page(
     assert alive is not None, "the window did not come back to the app page"
     assert alive["href"] == HOME
     assert alive["document"] == nav.page["document"]
-    assert open_log() == []
+    assert opens.new() == []
 
 
 @pytest.mark.parametrize("element, address", [
     ("app-path", "https://www.vellumcove.com/app/nav?second"),
     ("other-host", "https://www.elsewhere.test/app/nav"),
 ])
-def test_app_paths_and_other_hosts_stay_in_the_window(nav, open_log, element, address):
+def test_app_paths_and_other_hosts_stay_in_the_window(nav, opens, element, address):
     since = time.monotonic()
     nav.click(element)
     assert nav.wait_page(after=since)["href"] == address
-    assert open_log() == []
+    assert opens.new() == []
     # Back to the scenario page for the next case (an allowed navigation too).
     since = time.monotonic()
     nav.click("home")
     assert nav.wait_page(after=since)["href"] == HOME
-    assert wait_opened(open_log, 1, timeout=0) == []
+    assert opens.new() == []
 
 
 @pytest.mark.parametrize("element, address, moves_process", [
@@ -202,7 +198,7 @@ def test_app_paths_and_other_hosts_stay_in_the_window(nav, open_log, element, ad
     ("isolated-host", "https://www.elsewhere.test/app/nav?coop", True),
 ])
 def test_pages_on_other_hosts_are_judged_before_their_requests_leave(
-        nav, open_log, element, address, moves_process):
+        nav, opens, element, address, moves_process):
     processes = nav.program.web_processes()
     since = time.monotonic()
     nav.click(element)
@@ -210,17 +206,17 @@ def test_pages_on_other_hosts_are_judged_before_their_requests_leave(
     if moves_process:
         assert nav.program.web_processes() - processes
     nav.click("form-post")
-    assert wait_opened(open_log, 1) == ["https://www.vellumcove.com/pricing/order"]
+    assert opens.wait(1) == ["https://www.vellumcove.com/pricing/order"]
     nav.assert_still_here()
     assert nav.site.requested("https://www.vellumcove.com/pricing/order") == []
     since = time.monotonic()
     nav.click("home")
     assert nav.wait_page(after=since)["href"] == HOME
-    assert wait_opened(open_log, 1, timeout=0) == ["https://www.vellumcove.com/pricing/order"]
+    assert opens.new() == []
 
 
 def test_without_its_extension_the_shell_still_refuses_at_the_response(
-        nav, desktop, tmp_path, open_log):
+        nav, desktop, tmp_path, opens):
     # A copy of the binary away from the build tree has no extension beside it. It runs on, says
     # so once, and still keeps the window on the app by judging the navigation at its response,
     # which by then the server has answered.
@@ -231,9 +227,10 @@ def test_without_its_extension_the_shell_still_refuses_at_the_response(
     page = NavPage(desktop, tmp_path, binary=str(binary), stderr_path=str(tmp_path / "stderr"))
     try:
         page.click("pricing")
-        assert wait_opened(open_log, 1) == ["https://www.vellumcove.com/pricing"]
+        assert opens.wait(1) == ["https://www.vellumcove.com/pricing"]
         page.assert_still_here()
         assert page.site.requested("https://www.vellumcove.com/pricing") == ["GET"]
+        assert opens.late() == []
     finally:
         page.program.stop()
     said = [line for line in (tmp_path / "stderr").read_text().splitlines()

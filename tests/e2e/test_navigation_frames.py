@@ -9,17 +9,16 @@ import time
 import pytest
 
 from harness.site import kind
-from test_navigation import NavPage, wait_opened
+from test_navigation import module_page
 
 HOME = "https://www.vellumcove.com/app/frames"
 
 
 @pytest.fixture(scope="module")
-def page(desktop, tmp_path_factory):
-    shown = NavPage(desktop, tmp_path_factory.mktemp("frames"), home=HOME)
-    shown.site.wait_one(kind("links-load"))
-    yield shown
-    shown.program.stop()
+def page(desktop, tmp_path_factory, opens):
+    with module_page(desktop, tmp_path_factory, opens, home=HOME) as shown:
+        shown.site.wait_one(kind("links-load"))
+        yield shown
 
 
 @pytest.mark.parametrize("element, address", [
@@ -27,17 +26,17 @@ def page(desktop, tmp_path_factory):
     ("named", "https://www.vellumcove.com/pricing?named"),
 ])
 def test_a_frame_that_goes_on_to_a_product_site_page_stays_in_the_page(
-        page, open_log, element, address):
+        page, opens, element, address):
     since = time.monotonic()
     page.click(element)
     frame = page.site.wait_one(kind("pricing-load"), after=since)["body"]
     assert frame["top"] is False
     assert frame["href"] == address
-    assert wait_opened(open_log, 1, timeout=0) == []
+    assert opens.new() == []
     page.assert_still_here()
 
 
-def test_a_form_in_a_frame_posts_to_a_product_site_page_from_the_frame(page, open_log):
+def test_a_form_in_a_frame_posts_to_a_product_site_page_from_the_frame(page, opens):
     # The fixture answers the POST with an empty 404; what matters is that it was sent.
     address = "https://www.vellumcove.com/pricing/order?frame-post"
     page.click("frame-post")
@@ -45,13 +44,13 @@ def test_a_form_in_a_frame_posts_to_a_product_site_page_from_the_frame(page, ope
     while not page.site.requested(address) and time.monotonic() < deadline:
         time.sleep(0.05)
     assert page.site.requested(address) == ["POST"]
-    assert wait_opened(open_log, 1, timeout=0) == []
+    assert opens.new() == []
     page.assert_still_here()
 
 
-def test_a_link_in_a_frame_aimed_at_the_top_is_refused(page, open_log):
+def test_a_link_in_a_frame_aimed_at_the_top_is_refused(page, opens):
     page.click("frame-top")
-    assert wait_opened(open_log, 1) == ["https://www.vellumcove.com/pricing?frame-top"]
+    assert opens.wait(1) == ["https://www.vellumcove.com/pricing?frame-top"]
     page.assert_still_here()
     assert page.site.requested("https://www.vellumcove.com/pricing?frame-top") == []
 
@@ -60,11 +59,11 @@ def test_a_link_in_a_frame_aimed_at_the_top_is_refused(page, open_log):
     ("srcdoc", "about:srcdoc"),
     ("blank", "about:blank"),
 ])
-def test_a_frame_of_the_pages_own_making_still_loads(page, open_log, element, address):
+def test_a_frame_of_the_pages_own_making_still_loads(page, opens, element, address):
     since = time.monotonic()
     page.click(element)
     frame = page.site.wait_one(kind("local-frame"), after=since)["body"]
     assert frame["url"] == address
     assert frame["text"] == "inside"
-    assert wait_opened(open_log, 1, timeout=0) == []
+    assert opens.new() == []
     page.assert_still_here()

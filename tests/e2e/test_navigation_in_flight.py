@@ -9,16 +9,15 @@ import time
 import pytest
 
 from harness.site import kind
-from test_navigation import NavPage, wait_opened
+from test_navigation import module_page
 
 HOME = "https://www.vellumcove.com/app/inflight"
 
 
 @pytest.fixture(scope="module")
-def page(desktop, tmp_path_factory):
-    shown = NavPage(desktop, tmp_path_factory.mktemp("inflight"), home=HOME)
-    yield shown
-    shown.program.stop()
+def page(desktop, tmp_path_factory, opens):
+    with module_page(desktop, tmp_path_factory, opens, home=HOME) as shown:
+        yield shown
 
 
 @pytest.mark.parametrize("element, opened", [
@@ -26,7 +25,7 @@ def page(desktop, tmp_path_factory):
     ("link", "https://www.vellumcove.com/pricing?inflight-link"),
     ("form-post", "https://www.vellumcove.com/pricing/order?inflight"),
 ])
-def test_a_refused_navigation_keeps_every_load_of_the_page(page, open_log, element, opened):
+def test_a_refused_navigation_keeps_every_load_of_the_page(page, opens, element, opened):
     since = time.monotonic()
     page.click(element)
     outcome = page.site.wait_one(kind("inflight"), after=since)["body"]
@@ -40,14 +39,14 @@ def test_a_refused_navigation_keeps_every_load_of_the_page(page, open_log, eleme
     assert outcome["scrollTop"] == 120
     assert outcome["historyAdded"] == 0
     assert outcome["document"] == page.page["document"]
-    assert wait_opened(open_log, 1) == [opened]
+    assert opens.wait(1) == [opened]
     page.assert_still_here()
     assert page.site.requested(opened) == []
 
 
-def test_a_top_level_blank_page_is_refused_and_the_page_stays(page, open_log):
+def test_a_top_level_blank_page_is_refused_and_the_page_stays(page, opens):
     since = time.monotonic()
     page.click("blank-top")
     page.site.wait_one(kind("blank-top-asked"), after=since)
     page.assert_still_here()
-    assert wait_opened(open_log, 1, timeout=0) == []
+    assert opens.new() == []

@@ -12,18 +12,6 @@ from harness.processes import Program, profile_env
 from harness.site import FixtureSite, kind
 
 HOME = "https://www.vellumcove.com/app/opener"
-# How long to keep watching for an open that must not happen (GIO launches asynchronously).
-QUIET = 1.5
-
-
-def opened_after(open_log, count, timeout=10):
-    """The open log once it holds `count` addresses (or `timeout` passed), after a quiet spell in
-    which no further address may arrive."""
-    deadline = time.monotonic() + timeout
-    while len(open_log()) < count and time.monotonic() < deadline:
-        time.sleep(0.05)
-    time.sleep(QUIET)
-    return open_log()
 
 
 class OpenerPage:
@@ -61,10 +49,12 @@ class OpenerPage:
 
 
 @pytest.fixture(scope="module")
-def page(desktop, tmp_path_factory):
+def page(desktop, tmp_path_factory, opens):
     shown = OpenerPage(desktop, tmp_path_factory.mktemp("opener"))
     yield shown
+    late = opens.late()  # the module's one quiet spell, while the shell still runs
     shown.program.stop()
+    assert late == [], "opened after its test had what it expected"
 
 
 @pytest.mark.parametrize("element, holding, address", [
@@ -81,11 +71,11 @@ def page(desktop, tmp_path_factory):
     ("synthetic-ctrl", None, "https://www.vellumcove.com/app/opener#meta"),
 ], ids=["blank-https", "ctrl", "shift", "image-in-link", "shadow-tree", "tel", "mailto",
         "script-made-ctrl"])
-def test_qualifying_clicks_open_the_link_with_the_desktop(page, open_log, element, holding,
+def test_qualifying_clicks_open_the_link_with_the_desktop(page, opens, element, holding,
                                                           address):
     since = time.monotonic()
     page.click(element, holding)
-    assert opened_after(open_log, 1) == [address]
+    assert opens.wait(1) == [address]
     assert page.clicked(since)["prevented"] is True
     page.assert_still_here()
 
@@ -95,14 +85,14 @@ def test_qualifying_clicks_open_the_link_with_the_desktop(page, open_log, elemen
     # xdotool's Meta is Alt's key on the default keymap, so the page makes this one itself.
     ("synthetic-meta", None, "#meta"),
 ], ids=["alt", "meta"])
-def test_alt_and_meta_clicks_keep_the_web_views_handling(page, open_log, element, holding, hash_):
+def test_alt_and_meta_clicks_keep_the_web_views_handling(page, opens, element, holding, hash_):
     since = time.monotonic()
     page.click(element, holding)
     assert page.site.wait_one(kind("hashchange"), after=since)["body"]["hash"] == hash_
     seen = page.clicked(since)
     assert seen["prevented"] is False
     assert seen["keys"]["alt"] or seen["keys"]["meta"]
-    assert opened_after(open_log, 1, timeout=0) == []
+    assert opens.new() == []
 
 
 @pytest.mark.parametrize("element, holding", [
@@ -112,12 +102,12 @@ def test_alt_and_meta_clicks_keep_the_web_views_handling(page, open_log, element
     ("blank-ftp", None),
     ("no-href", "ctrl"),
 ], ids=["prevented-by-the-page", "ftp-blank", "no-address"])
-def test_other_clicks_open_nothing(page, open_log, element, holding):
+def test_other_clicks_open_nothing(page, opens, element, holding):
     since = time.monotonic()
     page.click(element, holding)
     seen = page.clicked(since)
     assert seen["link"] == element and seen["trusted"] is True
-    assert opened_after(open_log, 1, timeout=0) == []
+    assert opens.new() == []
     page.assert_still_here()
 
 
@@ -127,7 +117,7 @@ def run_page(shell, site, address, report_kind, env=None):
     return site.wait_one(kind(report_kind), after=program.started, timeout=60)["body"]
 
 
-def test_the_command_opens_what_the_scope_admits_and_refuses_the_rest(shell, site, open_log):
+def test_the_command_opens_what_the_scope_admits_and_refuses_the_rest(shell, site, opens):
     seen = run_page(shell, site, HOME + "?commands", "opener-commands")
 
     def refused(address, suffix=""):
@@ -148,13 +138,13 @@ def test_the_command_opens_what_the_scope_admits_and_refuses_the_rest(shell, sit
         "openPath": {"err": "Command plugin:opener|open_path not allowed by ACL"},
     }
     # Each handler is a process of its own, so they may write in any order.
-    assert sorted(opened_after(open_log, 6)) == sorted([
+    assert sorted(opens.wait(6)) == sorted([
         "https://www.vellumcove.com/pricing?command", "mailto:someone@vellumcove.com",
         "tel:+15550100", "http:\\\\www.vellumcove.com\\pricing", "http://",
         "https://www.vellumcove.com/pricing?null"])
 
 
-def test_a_desktop_that_cannot_open_the_address_answers_the_os_error(shell, site, open_log,
+def test_a_desktop_that_cannot_open_the_address_answers_the_os_error(shell, site, opens,
                                                                      tmp_path):
     # The phone handler the desktop names as default is not installed: its program is missing,
     # and no other handler is registered for tel.
@@ -171,4 +161,4 @@ def test_a_desktop_that_cannot_open_the_address_answers_the_os_error(shell, site
 
     seen = run_page(shell, site, HOME + "?open=tel:%2B15550100", "opener-single", env=env)
     assert seen["result"] == {"err": "Operation not supported (os error 95)"}
-    assert opened_after(open_log, 1, timeout=0) == []
+    assert opens.new() == []
