@@ -10,6 +10,7 @@
 #include "src/shell/gtk/gio_error.h"
 #include "src/shell/gtk/spell_checking.h"
 #include "src/shell/gtk/ui_thread.h"
+#include "src/shell/gtk/wayland_display.h"
 
 namespace vc::shell::gtk {
 namespace {
@@ -77,6 +78,8 @@ Result<void, OsError> GioOsServices::open_with_default_handler(const std::string
 Result<void, ShellError> GtkBackend::start(const context::Context& context) {
   g_set_prgname(program_name(context).c_str());
   g_set_application_name(context.identity.product_name.c_str());
+  // Before GTK connects and before the engine's first web process: both use the name it sets.
+  wayland_link_ = make_wayland_display_reachable();
   // Command-line arguments are ignored, so GTK gets none either.
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail(ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"});

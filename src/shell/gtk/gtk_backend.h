@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "src/shell/backend.h"
@@ -15,6 +16,7 @@
 #include "src/shell/gtk/navigation_gate.h"
 #include "src/shell/gtk/permission_prompts.h"
 #include "src/shell/gtk/signal_connection.h"
+#include "src/shell/gtk/wayland_display.h"
 #include "src/shell/gtk/web_view_host.h"
 
 namespace vc::shell::gtk {
@@ -46,6 +48,8 @@ class GtkBackend : public Backend {
   void start_when_ready();
 
   std::shared_ptr<GioOsServices> os_ = std::make_shared<GioOsServices>();
+  // Before the context: every web process it starts may need the link.
+  std::optional<WaylandDisplayLink> wayland_link_;
   GObjectRef<WebKitWebContext> web_context_;
   std::function<void()> on_ready_;
   SourceId ready_source_;
