@@ -1,16 +1,19 @@
 """Permission prompts and desktop notifications in the real web view. A page of the app that asks
 for notifications or the location gets a native dialog naming its origin, answered here with
 real keys (Alt+A allows, Escape denies); the answer holds for that origin when the page asks
-again; a page outside the app is denied without a prompt. An allowed page's notification reaches
-the desktop's notification service (a recording one on the test's own session bus) under the
-app's name and icon, and clicking it raises the window and reaches the page. The scenario page is
+again; a page outside the app is denied without a prompt, and so is one that asks for
+notifications while no notification service runs on the session bus or can be started by it
+(which the shell says once on stderr). An allowed page's notification reaches the desktop's
+notification service (a recording one on the test's own session bus) under the app's name and
+icon, and clicking it raises the window and reaches the page. The scenario page is
 site/app/permissions.html."""
 
 import pytest
 from Xlib import X
 
 from harness.screenshot import save_png, screenshot_path
-from harness.session_bus import notification_service, session_bus  # noqa: F401 (fixtures)
+from harness.session_bus import (NotificationService, SessionBus,  # noqa: F401 (fixtures)
+                                 notification_service, session_bus)
 from harness.shell_windows import active_window, dialogs
 from harness.site import kind
 from harness.waiting import wait_until
@@ -23,24 +26,52 @@ def click_when_asked(site, desktop, program, main, count):
     desktop.click(main, 300, 300)
 
 
+NO_SERVICE_LINE = "no desktop notification service on the session bus"
+
 CASES = [
-    # name, page host, what it asks for, keys in the prompt (None: no prompt may come), answer
-    ("notifications_allowed_with_alt_a", "www.vellumcove.com", "notifications", "alt+a",
+    # name, page host, what it asks for, the notification service on the bus (None, "running",
+    # "activatable": the bus starts it when called), keys in the prompt (None: no prompt may
+    # come), answer
+    ("notifications_allowed_with_alt_a", "www.vellumcove.com", "notifications", "running",
+     "alt+a", "granted"),
+    ("notifications_allowed_where_the_bus_starts_the_service", "www.vellumcove.com",
+     "notifications", "activatable", "alt+a", "granted"),
+    ("notifications_denied_without_a_service", "www.vellumcove.com", "notifications", None, None,
+     "denied"),
+    ("location_denied_with_escape", "www.vellumcove.com", "location", None, "Escape", "denied"),
+    ("location_allowed_on_the_apex_host", "vellumcove.com", "location", None, "alt+a",
      "granted"),
-    ("location_denied_with_escape", "www.vellumcove.com", "location", "Escape", "denied"),
-    ("location_allowed_on_the_apex_host", "vellumcove.com", "location", "alt+a", "granted"),
-    ("other_host_denied_without_prompt", "elsewhere.test", "notifications", None, "denied"),
-    ("plain_http_denied_without_prompt", "http:www.vellumcove.com", "location", None, "denied"),
+    ("other_host_denied_without_prompt", "elsewhere.test", "notifications", "running", None,
+     "denied"),
+    ("plain_http_denied_without_prompt", "http:www.vellumcove.com", "location", None, None,
+     "denied"),
 ]
 
 
-@pytest.mark.parametrize("name,host,ask,keys,expected", CASES, ids=[c[0] for c in CASES])
-def test_prompt_answer_holds_for_the_origin(shell, site, desktop, window_manager, session_bus,
-                                            tmp_path, name, host, ask, keys, expected):
+@pytest.mark.parametrize("name,host,ask,service,keys,expected", CASES,
+                         ids=[c[0] for c in CASES])
+def test_prompt_answer_holds_for_the_origin(shell, site, desktop, window_manager, tmp_path,
+                                            name, host, ask, service, keys, expected):
     scheme, _, host = host.rpartition(":")
     address = f"{scheme or 'https'}://{host}/app/permissions.html?ask={ask}"
     site.set_scenario(address)
-    program = shell(env=session_bus.env)
+    folder = tmp_path / "bus"
+    bus = SessionBus(str(folder), service_dir=str(folder))
+    notifications = (NotificationService(bus, str(folder), activatable=service == "activatable")
+                     if service else None)
+    try:
+        check_prompt_and_answers(shell, site, desktop, tmp_path, bus, notifications, name, ask,
+                                 keys, expected)
+    finally:
+        if notifications:
+            notifications.stop()
+        bus.stop()
+
+
+def check_prompt_and_answers(shell, site, desktop, tmp_path, bus, notifications, name, ask, keys,
+                             expected):
+    errors = tmp_path / "stderr.txt"
+    program = shell(env=bus.env, stderr_path=str(errors))
     main = desktop.wait_window(program.pid)
     if ask == "notifications":
         click_when_asked(site, desktop, program, main, 1)
@@ -63,6 +94,13 @@ def test_prompt_answer_holds_for_the_origin(shell, site, desktop, window_manager
         again = site.wait_one(kind("answer-again"), after=program.started, timeout=60)["body"]
         assert again["result"] == expected
     assert dialogs(desktop, program.pid, main) == []
+    if ask == "notifications" and expected == "granted":
+        # The page shows one: it reaches the service, one the bus started included.
+        assert wait_until(lambda: any(c["call"] == "Notify" for c in notifications.calls()))
+    # Said once, however often a page asks, and only where there is no service to be had.
+    said = errors.read_text().count(NO_SERVICE_LINE)
+    assert said == (1 if name == "notifications_denied_without_a_service" else 0), \
+        errors.read_text()
 
 
 def test_notification_reaches_the_desktop_and_its_click_raises_the_window(

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/ui_thread.h"
 #include "src/shell/gtk/window_events.h"
 
 namespace vc::shell::gtk {
@@ -15,6 +16,9 @@ constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kInterface[] = "org.freedesktop.Notifications";
 // The action a notification server invokes when the notification itself is clicked.
 constexpr char kDefaultAction[] = "default";
+// The bus itself, asked whether the service is there.
+constexpr char kBus[] = "org.freedesktop.DBus";
+constexpr char kBusPath[] = "/org/freedesktop/DBus";
 // How many shown notifications are remembered for their clicks.
 constexpr size_t kMaxRemembered = 64;
 
@@ -31,6 +35,7 @@ struct DesktopNotifications::State : std::enable_shared_from_this<State> {
   bool connecting = true;
   // Asked for before the bus was ready.
   std::vector<std::pair<GObjectRef<WebKitNotification>, WeakObjectRef>> waiting;
+  std::vector<std::function<void(bool)>> waiting_checks;
   struct Shown {
     GObjectRef<WebKitNotification> notification;
     WeakObjectRef window;
@@ -41,6 +46,7 @@ struct DesktopNotifications::State : std::enable_shared_from_this<State> {
 
   void send(WebKitNotification* notification, WeakObjectRef window);
   void forget(guint32 id);
+  void check_service(std::function<void(bool)> done);
 };
 
 namespace {
@@ -133,12 +139,56 @@ void on_bus_ready(GObject*, GAsyncResult* result, gpointer data) noexcept {
   }
   state->connecting = false;
   auto waiting = std::exchange(state->waiting, {});
-  if (!bus) return;  // no session bus: notifications are dropped
+  auto checks = std::exchange(state->waiting_checks, {});
+  if (!bus) {  // no session bus: notifications are dropped
+    for (auto& done : checks) done(false);
+    return;
+  }
   state->bus = GObjectRef<GDBusConnection>::adopt(bus);
   state->signals =
       g_dbus_connection_signal_subscribe(bus, kService, kInterface, nullptr, kPath, nullptr,
                                          G_DBUS_SIGNAL_FLAGS_NONE, on_signal, state.get(), nullptr);
   for (auto& [notification, window] : waiting) state->send(notification.get(), window);
+  for (auto& done : checks) state->check_service(std::move(done));
+}
+
+struct ServiceCheck {
+  Weak state;
+  std::function<void(bool)> done;
+};
+
+void on_activatable_names(GObject* bus, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<ServiceCheck> check(static_cast<ServiceCheck*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  if (!check->state.lock()) return;
+  bool activatable = false;
+  if (reply) {
+    g_autofree const char** names = nullptr;  // the strings belong to reply
+    g_variant_get(reply, "(^a&s)", &names);
+    for (const char** name = names; name && *name; ++name) {
+      if (g_str_equal(*name, kService)) activatable = true;
+    }
+  }
+  check->done(activatable);
+}
+
+void on_name_has_owner(GObject* bus, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<ServiceCheck> check(static_cast<ServiceCheck*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  auto state = check->state.lock();
+  if (!state) return;
+  gboolean owned = FALSE;
+  if (reply) g_variant_get(reply, "(b)", &owned);
+  if (owned) {
+    check->done(true);
+    return;
+  }
+  // No owner now: a desktop's bus may still start one on the first call.
+  g_dbus_connection_call(state->bus.get(), kBus, kBusPath, kBus, "ListActivatableNames", nullptr,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                         state->cancellable.get(), on_activatable_names, check.release());
 }
 
 }  // namespace
@@ -165,6 +215,13 @@ void DesktopNotifications::State::send(WebKitNotification* notification, WeakObj
   g_dbus_connection_call(bus.get(), kService, kPath, kInterface, "Notify", parameters,
                          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
                          on_notified, call);
+}
+
+void DesktopNotifications::State::check_service(std::function<void(bool)> done) {
+  auto* check = new ServiceCheck{weak_from_this(), std::move(done)};
+  g_dbus_connection_call(bus.get(), kBus, kBusPath, kBus, "NameHasOwner",
+                         g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"),
+                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), on_name_has_owner, check);
 }
 
 void DesktopNotifications::State::forget(guint32 id) {
@@ -201,6 +258,19 @@ void DesktopNotifications::show(WebKitNotification* notification, GtkWindow* win
     return;
   }
   if (state_->bus) state_->send(notification, std::move(weak_window));
+}
+
+void DesktopNotifications::has_service(std::function<void(bool)> done) {
+  if (state_->connecting) {
+    state_->waiting_checks.push_back(std::move(done));
+  } else if (state_->bus) {
+    state_->check_service(std::move(done));
+  } else {
+    // No session bus, known already; still answered later, as the contract says.
+    post_to_ui([weak = Weak(state_), done = std::move(done)] {
+      if (weak.lock()) done(false);
+    });
+  }
 }
 
 }  // namespace vc::shell::gtk

@@ -5,13 +5,15 @@
 // event; a notification the page closes is withdrawn from the desktop.
 //
 // Every bus call is asynchronous, so the UI thread never waits for the bus. Without a session bus
-// or a notification service, notifications are dropped.
+// or a notification service, notifications are dropped; has_service tells beforehand whether
+// one is there, so that a page is not allowed what cannot be shown.
 #pragma once
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,13 @@ class DesktopNotifications {
 
   // Shows notification on the desktop; a click raises window. UI thread.
   void show(WebKitNotification* notification, GtkWindow* window);
+
+  // Calls done(true) once it is known that a notification service is there (a name owner of
+  // org.freedesktop.Notifications, or a service the bus can start under that name), done(false)
+  // when there is none or no session bus. Asked afresh each time (a service may come or go);
+  // done runs later on the UI thread, never from inside this call, and never once this object
+  // is gone. UI thread.
+  void has_service(std::function<void(bool)> done);
 
   struct State;
 

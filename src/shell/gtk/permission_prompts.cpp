@@ -1,5 +1,7 @@
 #include "src/shell/gtk/permission_prompts.h"
 
+#include <cstdio>
+
 namespace vc::shell::gtk {
 namespace {
 
@@ -98,23 +100,53 @@ gboolean PermissionPrompts::permission_request(WebKitWebView* view,
     return TRUE;
   }
   Key key{page->origin(), kind};
+  if (kind == kNotifications) {
+    // NOTE: with no notification service nothing a page shows could reach the user, so the
+    // request is denied without a prompt, as a browser with no way to show notifications
+    // answers; allowing it would tell the page that its messages are seen.
+    notifications_->has_service([this, key, view = WeakObjectRef(view),
+                                 request = GObjectRef<WebKitPermissionRequest>::retain(request)](
+                                    bool available) {
+      auto still = view.lock<WebKitWebView>();
+      if (!available || !still) {
+        if (!available && !said_no_service_) {
+          said_no_service_ = true;
+          std::fprintf(stderr,
+                       "vellumcove: no desktop notification service on the session bus "
+                       "(org.freedesktop.Notifications): pages that ask to show notifications "
+                       "are told \"denied\"\n");
+        }
+        webkit_permission_request_deny(request.get());
+        return;
+      }
+      ask(still.get(), request.get(), key);
+    });
+    return TRUE;
+  }
+  ask(view, request, key);
+  return TRUE;
+}
+
+void PermissionPrompts::ask(WebKitWebView* view, WebKitPermissionRequest* request,
+                            const Key& key) {
   if (auto known = answers_.find(key); known != answers_.end()) {
     if (known->second) {
       webkit_permission_request_allow(request);
     } else {
       webkit_permission_request_deny(request);
     }
-    return TRUE;
+    return;
   }
   auto& waiting = waiting_[key];
   waiting.push_back(GObjectRef<WebKitPermissionRequest>::retain(request));
-  if (waiting.size() > 1) return TRUE;  // its prompt is open already
+  if (waiting.size() > 1) return;  // its prompt is open already
 
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "Allow %s to %s?", key.first.c_str(), kWants[kind]);
+                             GTK_BUTTONS_NONE, "Allow %s to %s?", key.first.c_str(),
+                             kWants[key.second]);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
                                            "The answer holds for this site until %s is closed.",
                                            app_name_.c_str());
@@ -124,12 +156,11 @@ gboolean PermissionPrompts::permission_request(WebKitWebView* view,
   // Return answers Deny: allowing takes a deliberate choice.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  auto* prompt = new Prompt{this, key.first, kind};
+  auto* prompt = new Prompt{this, key.first, key.second};
   g_signal_connect(dialog, "response", G_CALLBACK(on_prompt_response), prompt);
   g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_prompt_destroyed), prompt, free_prompt,
                         GConnectFlags{});
   gtk_window_present(GTK_WINDOW(dialog));
-  return TRUE;
 }
 
 void PermissionPrompts::answered(const std::string& origin, int kind, std::optional<bool> answer) {

@@ -1,7 +1,9 @@
 // Permission requests of pages: location, notifications, camera and microphone. A page of the
 // app's own origins (app_origins.h) gets a native dialog naming its origin, with Allow and Deny;
 // the answer holds for that origin and kind for the rest of the session. A page anywhere else is
-// denied without a prompt. Other kinds of request keep the engine's default handling.
+// denied without a prompt, and so is a request for notifications while no notification service
+// is on the session bus (said once on stderr). Other kinds of request keep the engine's default
+// handling.
 //
 // The same object shows the notifications of allowed pages on the desktop
 // (desktop_notifications.h).
@@ -48,6 +50,9 @@ class PermissionPrompts {
  private:
   using Key = std::pair<std::string, int>;  // origin, kind
 
+  // Answers request of an app page from the session's answer for key, or asks the user.
+  void ask(WebKitWebView* view, WebKitPermissionRequest* request, const Key& key);
+
   AppOrigins app_origins_;
   std::string app_name_;
   std::unique_ptr<DesktopNotifications> notifications_;
@@ -55,6 +60,7 @@ class PermissionPrompts {
   // Requests waiting for the prompt of their origin and kind (one prompt for all of them).
   std::map<Key, std::vector<GObjectRef<WebKitPermissionRequest>>> waiting_;
   std::vector<SignalConnection> connections_;
+  bool said_no_service_ = false;
 };
 
 }  // namespace vc::shell::gtk

@@ -16,7 +16,9 @@ from harness.waiting import wait_until
 
 
 class SessionBus:
-    def __init__(self, folder, activation=False):
+    def __init__(self, folder, activation=False, service_dir=None):
+        """activation: the bus starts the system's session services on demand; service_dir: it
+        starts those described in that folder (D-Bus .service files, read when asked for)."""
         os.makedirs(folder, exist_ok=True)
         config = os.path.join(folder, "session.conf")
         # The system's session configuration, listening on a socket in this test's folder.
@@ -27,7 +29,8 @@ class SessionBus:
                 "<busconfig>\n"
                 "  <type>session</type>\n"
                 f"  <listen>unix:dir={folder}</listen>\n"
-                + ("  <standard_session_servicedirs/>\n" if activation else "") +
+                + ("  <standard_session_servicedirs/>\n" if activation else "")
+                + (f"  <servicedir>{service_dir}</servicedir>\n" if service_dir else "") +
                 "  <auth>EXTERNAL</auth>\n"
                 "  <policy context=\"default\">\n"
                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -35,6 +38,7 @@ class SessionBus:
                 "    <allow own=\"*\"/>\n"
                 "  </policy>\n"
                 "</busconfig>\n")
+        self.service_dir = service_dir
         self.process = subprocess.Popen(
             ["dbus-daemon", "--nofork", f"--config-file={config}", "--print-address=1"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -65,16 +69,25 @@ def session_bus(tmp_path):
 
 
 class NotificationService:
-    """The recording notification service (notification_service.py) on `bus`."""
+    """The recording notification service (notification_service.py) on `bus`: started at once,
+    or with `activatable` left for the bus to start when the name is first called (`bus` must
+    have been made with a service_dir)."""
 
-    def __init__(self, bus, folder):
+    def __init__(self, bus, folder, activatable=False):
         here = os.path.dirname(os.path.abspath(__file__))
         self.log = os.path.join(folder, "notifications.jsonl")
         ready = os.path.join(folder, "notifications.ready")
         self.bus = bus
-        self.process = subprocess.Popen(
-            ["/usr/bin/python3", "-B", os.path.join(here, "notification_service.py"),
-             "--address", bus.address, "--log", self.log, "--ready", ready])
+        command = ["/usr/bin/python3", "-B", os.path.join(here, "notification_service.py"),
+                   "--address", bus.address, "--log", self.log, "--ready", ready]
+        self.process = None
+        if activatable:
+            with open(os.path.join(bus.service_dir, "org.freedesktop.Notifications.service"),
+                      "w") as service:
+                service.write("[D-BUS Service]\nName=org.freedesktop.Notifications\n"
+                              f"Exec={' '.join(command)}\n")
+            return
+        self.process = subprocess.Popen(command)
         if not wait_until(lambda: os.path.exists(ready) or self.process.poll() is not None):
             self.stop()
             raise RuntimeError("the notification service did not start")
@@ -98,7 +111,8 @@ class NotificationService:
         connection.close_sync(None)
 
     def stop(self):
-        if self.process.poll() is None:
+        # One the bus started ends with the bus.
+        if self.process is not None and self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
 
