@@ -2,7 +2,9 @@
 gives the crash page, whose Reload button, Enter and F5 bring the page back; a load that fails
 (refused connection, no network, untrusted certificate) gives the load-error page with the
 reason in plain words and a Retry button, never a way past a certificate error. The pages show
-hostile addresses as text only. Screenshots go to /tmp/vc-*.png for a person to look at."""
+hostile addresses as text only, and the product icon sharp at a window scale of 2 (matching its
+drawing rendered at that size, not its 32 px raster blown up). Screenshots go to /tmp/vc-*.png
+for a person to look at."""
 
 import os
 import signal
@@ -11,8 +13,9 @@ import time
 
 import pytest
 
-from harness.screen import copy_page_text, wait_colour
+from harness.screen import capture, copy_page_text, wait_colour
 from harness.site import FixtureSite, kind
+from harness.waiting import wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 APP = "https://www.vellumcove.com/app"
@@ -210,3 +213,76 @@ def test_hostile_address_shows_as_text_only(shell, site, desktop):
     text = copy_page_text(desktop, window)
     assert address in text
     assert "<b>" not in text
+
+
+def tile_box(image):
+    """The box (left, top, right, bottom) of the icon's sea-coloured tile in the window: the
+    pixels of a teal hue (green and blue well above red and near each other, which the page's
+    blue button and grey text are not), or None."""
+    left = top = right = bottom = None
+    data, width = image.rgb, image.width
+    for y in range(image.height):
+        row = y * width * 3
+        for x in range(width):
+            red, green, blue = data[row + 3 * x:row + 3 * x + 3]
+            if green - red > 30 and blue - red > 30 and abs(blue - green) < 60:
+                left = x if left is None else min(left, x)
+                right = x if right is None else max(right, x)
+                top = y if top is None else top
+                bottom = y
+    return None if left is None else (left, top, right + 1, bottom + 1)
+
+
+def icon_reference(pixbuf, background):
+    """The pixbuf's pixels over the page's background colour, as RGB rows."""
+    width, height, stride = pixbuf.get_width(), pixbuf.get_height(), pixbuf.get_rowstride()
+    channels, data = pixbuf.get_n_channels(), pixbuf.get_pixels()
+    rgb = []
+    for y in range(height):
+        for x in range(width):
+            i = y * stride + x * channels
+            alpha = data[i + 3] / 255 if channels == 4 else 1
+            rgb.extend(round(data[i + c] * alpha + background[c] * (1 - alpha)) for c in range(3))
+    return rgb
+
+
+def test_error_page_icon_is_sharp_at_scale_2(shell, site, desktop, tmp_path):
+    import gi
+    gi.require_version("GdkPixbuf", "2.0")
+    from gi.repository import GdkPixbuf
+
+    site.set_scenario("https://www.vellumcove.com:8443/app")
+    program = shell(env={"GDK_SCALE": "2"})
+    window = desktop.wait_window(program.pid)
+    wait_colour(desktop, window, BUTTON)
+    # The page's 32 px icon is 64 physical pixels at 2x; its tile spans 12 to 244 of the
+    # drawing's 256, so 58 of them from the icon's third pixel on.
+    size, margin = 64, 3
+    found = {}
+
+    def icon_drawn():
+        found["image"] = capture(desktop, window)
+        found["box"] = tile_box(found["image"])
+        box = found["box"]
+        return box is not None and box[2] - box[0] >= 56 and box[3] - box[1] >= 56
+    assert wait_until(icon_drawn), found.get("box")
+    image, (left, top, _, _) = found["image"], found["box"]
+    image.save_png(str(tmp_path / "error-page-2x.png"))
+    drawn = [value for y in range(top - margin, top - margin + size)
+             for x in range(left - margin, left - margin + size) for value in image.pixel(x, y)]
+
+    background = (0xF4, 0xF4, 0xF6)
+    svg = tmp_path / "icon-64.png"
+    subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", str(svg),
+                    os.path.join(HERE, "..", "..", "icons", "vellumcove.svg")], check=True)
+    sharp = icon_reference(GdkPixbuf.Pixbuf.new_from_file(str(svg)), background)
+    # What the 32 px raster looks like blown up to the same size.
+    raster = GdkPixbuf.Pixbuf.new_from_file(os.path.join(HERE, "..", "..", "icons", "32x32.png"))
+    blurry = icon_reference(raster.scale_simple(size, size, GdkPixbuf.InterpType.BILINEAR),
+                            background)
+
+    def distance(reference):
+        return sum(abs(a - b) for a, b in zip(drawn, reference)) / len(drawn)
+    print(f"mean distance to the sharp drawing {distance(sharp):.2f}, "
+          f"to the blown-up raster {distance(blurry):.2f}")
+    assert distance(sharp) * 2 < distance(blurry), (distance(sharp), distance(blurry))

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "src/shell/gtk/embedded_icon.h"
 #include "src/shell/gtk/failure_pages.h"
 
 namespace vc::shell::gtk {
@@ -75,14 +76,13 @@ void RecoveryState::load_committed() {
 }
 
 PageRecovery::PageRecovery(WebKitWebView* view, std::string fallback_address,
-                           std::string product_name, GdkPixbuf* icon)
+                           std::string product_name)
     : view_(view),
       fallback_address_(std::move(fallback_address)),
-      product_name_(std::move(product_name)),
-      icon_(GObjectRef<GdkPixbuf>::retain(icon)) {}
+      product_name_(std::move(product_name)) {}
 
 const std::string& PageRecovery::icon_uri() {
-  if (!icon_uri_) icon_uri_ = icon_data_uri(icon_.get());
+  if (!icon_uri_) icon_uri_ = product_icon_uri();
   return *icon_uri_;
 }
 
@@ -184,14 +184,11 @@ void PageRecovery::retry() {
   webkit_web_view_load_uri(view_, address.c_str());
 }
 
-std::string icon_data_uri(GdkPixbuf* icon) {
-  if (!icon) return {};
-  g_autofree gchar* png = nullptr;
-  gsize size = 0;
-  if (!gdk_pixbuf_save_to_buffer(icon, &png, &size, "png", nullptr, nullptr)) return {};
+std::string product_icon_uri() {
   // (transfer full)
-  g_autofree gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(png), size);
-  return std::string("data:image/png;base64,") + base64;
+  g_autofree gchar* base64 = g_base64_encode(
+      reinterpret_cast<const guchar*>(kVellumcoveSvg.data()), kVellumcoveSvg.size());
+  return std::string("data:image/svg+xml;base64,") + base64;
 }
 
 }  // namespace vc::shell::gtk

@@ -48,10 +48,8 @@ class RecoveryState {
 class PageRecovery {
  public:
   // view must outlive the recovery, which must be destroyed before it. fallback_address: what to
-  // load when the view has no http(s) address of its own (the app URL). icon: the product icon,
-  // or null (transfer none; the recovery keeps a reference).
-  PageRecovery(WebKitWebView* view, std::string fallback_address, std::string product_name,
-               GdkPixbuf* icon);
+  // load when the view has no http(s) address of its own (the app URL).
+  PageRecovery(WebKitWebView* view, std::string fallback_address, std::string product_name);
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;
 
@@ -80,10 +78,8 @@ class PageRecovery {
   WebKitWebView* view_;  // (transfer none): owned by the host
   std::string fallback_address_;
   std::string product_name_;
-  // The icon as a data: URI, made when the first failure page needs it: encoding it at start
-  // would cost every window the encoder's memory for a page most never show.
+  // The icon as a data: URI, made when the first failure page needs it.
   const std::string& icon_uri();
-  GObjectRef<GdkPixbuf> icon_;
   std::optional<std::string> icon_uri_;
   RecoveryState state_;
   // The shell is ending a process that stopped answering.
@@ -97,8 +93,9 @@ class PageRecovery {
   SignalConnection load_changed_;
 };
 
-// The product icon as a "data:image/png;base64,..." URI, or empty when there is none or it
-// cannot be encoded. UI thread.
-std::string icon_data_uri(GdkPixbuf* icon);
+// The product icon's drawing (icons/vellumcove.svg) as a "data:image/svg+xml;base64,..." URI:
+// a vector image is sharp at every window scale, where the window's 32 px raster is drawn
+// blurry at 2x. Any thread.
+std::string product_icon_uri();
 
 }  // namespace vc::shell::gtk

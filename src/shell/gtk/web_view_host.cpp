@@ -139,9 +139,7 @@ void WebViewHost::connect_signals() {
   destroy_ = SignalConnection(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
   recovery_ = std::make_unique<PageRecovery>(
-      view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "",
-      // (transfer none): the window's icon, set above when there is one.
-      gtk_window_get_icon(window_.get()));
+      view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "");
   recovery_->connect_signals();
   keys_ = std::make_unique<WebViewKeys>(window_.get(), view_.get(), *find_bar_, *recovery_);
   leave_page_ = std::make_unique<LeavePageGuard>(window_.get(), view_.get());
