@@ -140,6 +140,45 @@ def test_the_display_the_sandbox_was_started_on_passes_through_alone(desktop):
     assert output.strip() == str([f"X{desktop.name[1:]}"])
 
 
+WAYLAND_CASES = [
+    # name, WAYLAND_DISPLAY given (relative to the outer runtime folder unless absolute), the
+    # name the command sees ({outer}: the outer runtime folder)
+    ("relative_name_stays_relative", "wayland-7", "wayland-7"),
+    ("relative_path_stays_relative", "sway/wayland-7", "sway/wayland-7"),
+    ("absolute_name_passes_as_it_is", "{outer}/wayland-7", "{outer}/wayland-7"),
+]
+
+
+@pytest.mark.parametrize("given,seen", [c[1:] for c in WAYLAND_CASES],
+                         ids=[c[0] for c in WAYLAND_CASES])
+def test_the_wayland_display_the_sandbox_was_started_on_is_reachable_by_its_name(tmp_path,
+                                                                                given, seen):
+    # A compositor's socket in the outer runtime folder; in the sandbox the command connects to
+    # it by the name it has, the way libwayland resolves that name.
+    outer = tmp_path / "outer-runtime"
+    name = given.format(outer=outer)
+    socket_path = name if name.startswith("/") else str(outer / name)
+    os.makedirs(os.path.dirname(socket_path))
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(socket_path)
+    listener.listen(1)
+    try:
+        other = other_sandbox(
+            "import os, socket\n"
+            "name = os.environ['WAYLAND_DISPLAY']\n"
+            "path = os.path.join(os.environ['XDG_RUNTIME_DIR'], name)\n"
+            "socket.socket(socket.AF_UNIX, socket.SOCK_STREAM).connect(path)\n"
+            "print(name)\n",
+            env={"XDG_RUNTIME_DIR": str(outer), "WAYLAND_DISPLAY": name})
+        output, _ = other.communicate(timeout=60)
+        assert other.returncode == 0
+        assert output.strip() == seen.format(outer=outer)
+        listener.settimeout(10)
+        listener.accept()[0].close()
+    finally:
+        listener.close()
+
+
 @pytest.mark.parametrize("status", [0, 3])
 def test_every_process_the_command_starts_ends_with_it_and_the_status_is_the_commands(status):
     # The command leaves a process behind that keeps writing into the profile, in a session of
