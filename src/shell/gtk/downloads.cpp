@@ -14,6 +14,7 @@
 #include "src/shell/download_name.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/view_bars.h"
+#include "src/shell/gtk/wayland_display.h"
 
 namespace vc::shell::gtk {
 namespace {
@@ -68,7 +69,8 @@ PendingDownload& pending_of(gpointer data) { return **static_cast<SharedDownload
 
 // Opens an address with the desktop's default handler, without waiting for the handler.
 void launch_default(const char* uri) {
-  g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
+  g_autoptr(GAppLaunchContext) launch = new_launch_context();  // (transfer full)
+  g_app_info_launch_default_for_uri_async(uri, launch, nullptr, nullptr, nullptr);
 }
 
 void on_bar_response(GtkInfoBar* bar, gint response, gpointer) noexcept {

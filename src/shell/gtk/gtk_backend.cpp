@@ -67,7 +67,8 @@ GObjectRef<WebKitWebContext> create_web_context(const context::Context& context)
 
 Result<void, OsError> GioOsServices::open_with_default_handler(const std::string& address) {
   g_autoptr(GError) error = nullptr;
-  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+  g_autoptr(GAppLaunchContext) launch = new_launch_context();  // (transfer full)
+  if (!g_app_info_launch_default_for_uri(address.c_str(), launch, &error)) {
     // GIO reports its own error domains; gio_error.h turns them into errno form.
     if (!error) return fail(OsError{0, "unknown error"});
     return fail(os_error_from_gio(*error));

@@ -24,6 +24,12 @@ bool has_dot_component(std::string_view path) {
   return false;
 }
 
+// The WAYLAND_DISPLAY the shell was given, where it changed it; written once before any launch.
+std::optional<std::string>& given_display() {
+  static std::optional<std::string> given;
+  return given;
+}
+
 std::string_view without_trailing_slashes(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   return path;
@@ -100,17 +106,28 @@ std::optional<WaylandDisplayLink> make_wayland_display_reachable() {
     case WaylandDisplayPlan::Action::kKeep:
       return std::nullopt;
     case WaylandDisplayPlan::Action::kRelative:
+      given_display() = display;
       g_setenv("WAYLAND_DISPLAY", plan.name.c_str(), TRUE);
       return std::nullopt;
     case WaylandDisplayPlan::Action::kLink: {
       auto link = WaylandDisplayLink::make(runtime_dir, plan.name);
       // Without the link the name stays as it was: GTK still reaches the display, and the
       // engine's failure to start a web process says why.
-      if (link) g_setenv("WAYLAND_DISPLAY", link->name().c_str(), TRUE);
+      if (link) {
+        given_display() = display;
+        g_setenv("WAYLAND_DISPLAY", link->name().c_str(), TRUE);
+      }
       return link;
     }
   }
   return std::nullopt;
+}
+
+GAppLaunchContext* new_launch_context() {
+  GAppLaunchContext* context = g_app_launch_context_new();  // (transfer full)
+  if (given_display()) g_app_launch_context_setenv(context, "WAYLAND_DISPLAY",
+                                                   given_display()->c_str());
+  return context;
 }
 
 }  // namespace vc::shell::gtk

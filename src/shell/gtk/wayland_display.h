@@ -6,8 +6,11 @@
 // folder: its remainder when the socket lies inside that folder, or else the name of a symbolic
 // link to the socket in a folder of the shell's own there (mode 0700, inside the runtime folder,
 // which is the user's alone), removed when the shell ends. The socket itself is not moved or
-// opened to anyone else.
+// opened to anyone else. Programs the shell starts (a browser, the application of a downloaded
+// file) get the name the shell was given, since they may outlive the link.
 #pragma once
+
+#include <gio/gio.h>
 
 #include <optional>
 #include <string>
@@ -52,7 +55,13 @@ class WaylandDisplayLink {
 };
 
 // Applies the plan for the current environment: sets WAYLAND_DISPLAY, and returns the link to
-// keep for as long as web processes may start (none when no link was needed or it failed).
+// keep for as long as web processes may start (none when no link was needed or it failed). UI
+// thread, once, before GTK starts and before any program is launched.
 std::optional<WaylandDisplayLink> make_wayland_display_reachable();
+
+// A launch context for a program the shell starts: it carries the WAYLAND_DISPLAY the shell was
+// given where make_wayland_display_reachable changed it, and nothing else. (transfer full) Any
+// thread.
+GAppLaunchContext* new_launch_context();
 
 }  // namespace vc::shell::gtk

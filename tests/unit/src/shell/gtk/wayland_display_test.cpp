@@ -83,5 +83,27 @@ TEST(WaylandDisplayLinkTest, LinksTheSocketFromAPrivateFolderAndRemovesBothAtThe
   EXPECT_EQ(g_rmdir(runtime), 0);  // empty again
 }
 
+// The environment the shell runs in, and what the programs it launches see: the engine's
+// processes (which inherit the shell's) find the link; a launched program, which may outlive the
+// link, keeps the name the shell was given.
+TEST(WaylandDisplayLinkTest, ShellSeesTheLinkAndLaunchedProgramsTheGivenName) {
+  g_autofree char* runtime = g_dir_make_tmp("vc-wayland-test-XXXXXX", nullptr);
+  ASSERT_NE(runtime, nullptr);
+  const std::string given = "/tmp/vc-wayland-test-outer/wayland-3";
+  g_setenv("XDG_RUNTIME_DIR", runtime, TRUE);
+  g_setenv("WAYLAND_DISPLAY", given.c_str(), TRUE);
+  {
+    auto link = make_wayland_display_reachable();
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(std::string(g_getenv("WAYLAND_DISPLAY")), link->name());
+    g_autoptr(GAppLaunchContext) launch = new_launch_context();
+    g_auto(GStrv) environment = g_app_launch_context_get_environment(launch);
+    EXPECT_STREQ(g_environ_getenv(environment, "WAYLAND_DISPLAY"), given.c_str());
+  }
+  g_unsetenv("WAYLAND_DISPLAY");
+  g_unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(g_rmdir(runtime), 0);  // the link's folder went with it
+}
+
 }  // namespace
 }  // namespace vc::shell::gtk
