@@ -1,6 +1,6 @@
 """The Wayland side of the end-to-end runner: a headless sway compositor, its window facts
-(swaymsg get_tree), screenshots (grim) and a keyboard and mouse (wayvnc on a UNIX socket, driven
-by the small RFB client below; wtype's keyboard, made anew for each call, loses keys in GTK).
+(swaymsg get_tree), screenshots (grim) and a keyboard (wayvnc on a UNIX socket, driven by the
+small RFB client below; wtype's keyboard, made anew for each call, loses keys in GTK).
 
 sway refuses to run as root, so it runs as the unprivileged user `nobody`, with a runtime
 folder of its own; the shell (root, in the sandbox) reaches its socket by absolute path. Every
@@ -104,7 +104,7 @@ class Sway:
         shutil.copyfile(shot, path)
 
     def input(self):
-        """The keyboard and mouse: wayvnc on a UNIX socket, with an RFB client connected."""
+        """The keyboard: wayvnc on a UNIX socket, with an RFB client connected."""
         if self.vnc is None:
             path = os.path.join(self.runtime, "vnc")
             self.vnc_process = self._start(["wayvnc", "-u", "-o", "HEADLESS-1", path],
@@ -128,7 +128,7 @@ class Sway:
 
 
 class RfbClient:
-    """The input half of an RFB 3.8 client (RFC 6143): key and pointer events, no framebuffer."""
+    """The keyboard half of an RFB 3.8 client (RFC 6143): key events, no framebuffer."""
 
     def __init__(self, path):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -174,13 +174,6 @@ class RfbClient:
     def type(self, text):
         for character in text:
             self.key(character)
-
-    def click(self, x, y, button=1):
-        """Moves the pointer to (x, y) in the output's pixels and clicks."""
-        mask = 1 << (button - 1)
-        self.sock.sendall(struct.pack(">BBHH", 5, 0, x, y))
-        self.sock.sendall(struct.pack(">BBHH", 5, mask, x, y))
-        self.sock.sendall(struct.pack(">BBHH", 5, 0, x, y))
 
     def close(self):
         self.sock.close()
