@@ -12,6 +12,7 @@ import time
 import gi
 import pytest
 
+from harness.identity import APP_ID
 from harness.processes import Program, profile_env
 from harness.session_bus import session_bus  # noqa: F401 (fixture)
 from harness.site import kind
@@ -21,7 +22,6 @@ from harness.wayland import Sway
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf  # noqa: E402
 
-APP_ID = "vellumcove"
 TITLE = "Vellumcove"
 
 
