@@ -137,7 +137,18 @@ Result<WindowState, WindowStateError> parse_window_state(std::string_view text) 
   return state;
 }
 
-std::string serialize_window_state(const WindowState& state) {
+std::string serialize_window_state(const WindowState& given) {
+  // The windowing system can report more than the reader takes (a window can be larger than any
+  // limit a reader sets): such values are written as the nearest ones it takes.
+  WindowState state = given;
+  state.size.width = static_cast<uint32_t>(std::clamp<int64_t>(state.size.width, 1, kMaxSize));
+  state.size.height = static_cast<uint32_t>(std::clamp<int64_t>(state.size.height, 1, kMaxSize));
+  if (state.position) {
+    state.position->x = static_cast<int32_t>(
+        std::clamp<int64_t>(state.position->x, kMinCoordinate, kMaxCoordinate));
+    state.position->y = static_cast<int32_t>(
+        std::clamp<int64_t>(state.position->y, kMinCoordinate, kMaxCoordinate));
+  }
   std::string text = "# Kept by Vellumcove between runs: its window's size and place.\n[Window]\n";
   text += "width=" + std::to_string(state.size.width) + "\n";
   text += "height=" + std::to_string(state.size.height) + "\n";

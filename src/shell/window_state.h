@@ -76,7 +76,8 @@ std::string_view window_state_error_text(WindowStateError error);
 // protocol can express, and beyond any desktop. Any thread.
 web::Result<WindowState, WindowStateError> parse_window_state(std::string_view text);
 
-// The file's text for state; parse_window_state gives state back.
+// The file's text for state; parse_window_state gives state back. Values beyond the reader's
+// ranges are written as the nearest ones in range.
 std::string serialize_window_state(const WindowState& state);
 
 // A monitor as it is now: its work area (without panels and docks), in logical pixels.

@@ -6,6 +6,8 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "src/shell/backend.h"
@@ -15,6 +17,8 @@
 #include "src/shell/gtk/navigation_gate.h"
 #include "src/shell/gtk/permission_prompts.h"
 #include "src/shell/gtk/signal_connection.h"
+#include "src/shell/gtk/single_instance.h"
+#include "src/shell/gtk/start_refusal.h"
 #include "src/shell/gtk/web_view_host.h"
 
 namespace vc::shell::gtk {
@@ -45,7 +49,19 @@ class GtkBackend : public Backend {
   // Runs on_ready once the loop runs and the document portal has answered.
   void start_when_ready();
 
+  // Raises the window for a later start; UI thread.
+  void activated();
+
   std::shared_ptr<GioOsServices> os_ = std::make_shared<GioOsServices>();
+  std::string app_id_;
+  std::string product_name_;
+  // Before the engine: the claim on the application id and the profile's lock. When start()
+  // finds that this process must not open its window, run() ends at once instead: with 0 when
+  // another process was asked to show its own, with 1 after telling the user why.
+  std::unique_ptr<SingleInstance> instance_;
+  std::optional<ProfileLock> profile_lock_;
+  bool handed_over_ = false;
+  std::optional<StartRefusal> refusal_;
   GObjectRef<WebKitWebContext> web_context_;
   std::function<void()> on_ready_;
   SourceId ready_source_;

@@ -22,6 +22,10 @@ const WindowState kPlaced{{1200, 800}, LogicalPosition{40, 30}, false};
 
 const ParseCase kParseCases[] = {
     {"written_form", serialize_window_state(kPlaced), kPlaced},
+    // The windowing system may report more than the reader takes: written as the nearest.
+    {"written_out_of_range",
+     serialize_window_state({{40000, 0}, LogicalPosition{-40000, 2147483647}, true}),
+     WindowState{{32767, 1}, LogicalPosition{-32768, 32767}, true}},
     {"maximized_without_position",
      "[Window]\nwidth=900\nheight=600\nmaximized=true\n",
      WindowState{{900, 600}, std::nullopt, true}},
