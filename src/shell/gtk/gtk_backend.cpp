@@ -157,7 +157,10 @@ std::string GtkBackend::custom_scheme_address(std::string_view scheme) const {
 int GtkBackend::run(std::function<void()> on_ready) {
   if (handed_over_) return 0;
   if (refusal_) {
-    show_start_refusal(*refusal_, product_name_, [] { gtk_main_quit(); });
+    refusal_dialog_ = show_start_refusal(*refusal_, product_name_, [this] {
+      refusal_dialog_ = nullptr;
+      gtk_main_quit();
+    });
     gtk_main();
     return 1;
   }
@@ -209,9 +212,11 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
 }
 
 void GtkBackend::activated() {
-  // A later start of the program: the user wants this window, minimised or not.
-  if (hosts_.empty()) return;  // not made yet: it is shown when it is
-  GtkWindow* window = hosts_.front()->window();
+  // A later start of the program: the user wants this window, minimised or not; or, while this
+  // process only explains why it cannot open one (it still holds the application id), that.
+  GtkWindow* window = refusal_dialog_;
+  if (!window && !hosts_.empty()) window = hosts_.front()->window();
+  if (!window) return;  // not made yet: it is shown when it is
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));  // (transfer none)
   // The window manager takes a request stamped with the X server's current time as a fresh
   // user action, which a start from a launcher is (see present_window).

@@ -62,6 +62,7 @@ class GtkBackend : public Backend {
   std::optional<ProfileLock> profile_lock_;
   bool handed_over_ = false;
   std::optional<StartRefusal> refusal_;
+  GtkWindow* refusal_dialog_ = nullptr;  // (transfer none): shown by run() until it is closed
   GObjectRef<WebKitWebContext> web_context_;
   std::function<void()> on_ready_;
   SourceId ready_source_;

@@ -1,7 +1,5 @@
 #include "src/shell/gtk/start_refusal.h"
 
-#include <gtk/gtk.h>
-
 #include <memory>
 
 namespace vc::shell::gtk {
@@ -50,8 +48,8 @@ StartRefusalText start_refusal_text(const StartRefusal& refusal, std::string_vie
   return {name + " cannot start.", refusal.detail};
 }
 
-void show_start_refusal(const StartRefusal& refusal, const std::string& product_name,
-                        std::function<void()> closed) {
+GtkWindow* show_start_refusal(const StartRefusal& refusal, const std::string& product_name,
+                              std::function<void()> closed) {
   const StartRefusalText text = start_refusal_text(refusal, product_name);
   g_printerr("%s: %s %s\n", g_get_prgname(), text.headline.c_str(), text.remedy.c_str());
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
@@ -74,6 +72,7 @@ void show_start_refusal(const StartRefusal& refusal, const std::string& product_
                         },
                         G_CONNECT_DEFAULT);
   gtk_widget_show_all(dialog);
+  return GTK_WINDOW(dialog);
 }
 
 }  // namespace vc::shell::gtk

@@ -4,6 +4,8 @@
 // sandbox.
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,8 +34,9 @@ struct StartRefusalText {
 StartRefusalText start_refusal_text(const StartRefusal& refusal, std::string_view product_name);
 
 // Prints the text on standard error and shows it in an error dialog with no owner window, titled
-// product_name; calls closed once the user has closed it. UI thread, GTK initialised.
-void show_start_refusal(const StartRefusal& refusal, const std::string& product_name,
-                        std::function<void()> closed);
+// product_name; calls closed once the user has closed it. Returns the dialog, (transfer none):
+// GTK owns it until it is closed. UI thread, GTK initialised.
+GtkWindow* show_start_refusal(const StartRefusal& refusal, const std::string& product_name,
+                              std::function<void()> closed);
 
 }  // namespace vc::shell::gtk
