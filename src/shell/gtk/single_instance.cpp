@@ -11,12 +11,11 @@
 namespace vc::shell::gtk {
 namespace {
 
-// The engine runs bubblewrap from the path it was built with (Debian's WebKitGTK: /usr/bin/bwrap)
-// and never looks it up on PATH, so neither does the probe.
-#ifndef VC_BWRAP_EXECUTABLE
-#define VC_BWRAP_EXECUTABLE "/usr/bin/bwrap"
-#endif
-constexpr char kBwrap[] = VC_BWRAP_EXECUTABLE;
+// The engine runs bubblewrap, and in the sandbox the proxy through which the web process reaches
+// the session bus, from the paths it was built with (Debian's WebKitGTK: /usr/bin), and never
+// looks them up on PATH; so neither does the probe.
+constexpr char kBwrap[] = "/usr/bin/bwrap";
+constexpr char kBusProxy[] = "/usr/bin/xdg-dbus-proxy";
 
 // bubblewrap's first line of complaint, without its "bwrap: " prefix, kept short.
 std::string first_line(const char* text) {
@@ -106,6 +105,11 @@ ProfileLock::~ProfileLock() {
 std::optional<StartRefusal> sandbox_probe() {
   if (!g_file_test(kBwrap, G_FILE_TEST_EXISTS)) {
     return StartRefusal{StartRefusalKind::kSandboxMissing, kBwrap};
+  }
+  // NOTE: the engine runs the proxy only where there is a session bus, which every desktop
+  // session has; it is asked for everywhere, so the program behaves the same in every session.
+  if (!g_file_test(kBusProxy, G_FILE_TEST_EXISTS)) {
+    return StartRefusal{StartRefusalKind::kBusProxyMissing, kBusProxy};
   }
   // The namespaces of the engine's web process; the command inside is bubblewrap itself, which
   // is there for certain.

@@ -55,7 +55,8 @@ class ProfileLock {
 
 // Tries the engine's page sandbox as the engine will use it: runs bubblewrap from the path the
 // engine was built with, asking for the namespaces the engine asks for (a user namespace comes
-// with them whenever bubblewrap runs unprivileged). nullopt when it works.
+// with them whenever bubblewrap runs unprivileged), and looks for the bus proxy the engine runs
+// in the sandbox. nullopt when it works.
 //
 // Why at start and on the UI thread: when the engine's first web process cannot be sandboxed, the
 // engine ends the program (SIGTRAP) with no word a user would understand, and it never runs a web

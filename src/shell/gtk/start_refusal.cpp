@@ -31,6 +31,11 @@ StartRefusalText start_refusal_text(const StartRefusal& refusal, std::string_vie
               name + " shows web pages only inside the bubblewrap sandbox, which it runs as " +
                   refusal.detail + ". Install bubblewrap (for example: sudo apt install "
                   "bubblewrap), or install the " + name + " package, which brings it."};
+    case StartRefusalKind::kBusProxyMissing:
+      return {name + " cannot start its page sandbox: xdg-dbus-proxy is not installed.",
+              "Sandboxed pages reach the session bus only through xdg-dbus-proxy, which " + name +
+                  " runs as " + refusal.detail + ". Install xdg-dbus-proxy (for example: sudo apt "
+                  "install xdg-dbus-proxy), or install the " + name + " package, which brings it."};
     case StartRefusalKind::kSandboxCannotRun:
       return {name + " cannot start its page sandbox: bubblewrap does not run.",
               "Running bubblewrap failed: " + refusal.detail + ". Reinstall bubblewrap (for "

@@ -16,6 +16,7 @@ enum class StartRefusalKind {
   kProfileInUse,       // another process holds the profile's lock; detail: the profile folder
   kProfileUnusable,    // the lock cannot be taken; detail: the lock file and the reason
   kSandboxMissing,     // bubblewrap is not installed; detail: the path the engine runs
+  kBusProxyMissing,    // xdg-dbus-proxy is not installed; detail: the path the engine runs
   kSandboxCannotRun,   // bubblewrap is there but does not start; detail: the system's reason
   kNamespacesRefused,  // bubblewrap cannot make the namespaces; detail: its own words
 };
