@@ -12,6 +12,7 @@ import time
 import pytest
 
 from harness.screen import wait_colour, wait_still
+from harness.identity import APP_ID  # the document portal shows the shell its view under it
 from harness.session_bus import document_portal, session_bus  # noqa: F401 (fixtures)
 from harness.shell_windows import active_window, dialogs, popups
 from harness.site import kind
@@ -19,8 +20,6 @@ from harness.waiting import wait_until
 from test_page_failures import BUTTON
 
 PAGE = "https://www.vellumcove.com/app/editing.html"
-# The shell's application id, under which the document portal shows it its documents.
-APP_ID = "com.ardmoth.vellumcove"
 
 
 def start(shell, site, desktop, bus, env=None):

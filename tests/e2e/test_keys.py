@@ -146,10 +146,11 @@ def bar_corner_is_the_page(desktop, window):
 
 
 FIND_OPENINGS = [
-    # (word typed at once after Ctrl+F, whether another program takes the PRIMARY selection
-    # while the bar opens). Every opening after the first finds the last search selected in the
-    # field, so that typing replaces it; the page takes the PRIMARY selection when its selection
-    # changes as the keyboard leaves it, and a text field loses its own selection then.
+    # (word, whether another program takes the PRIMARY selection once the bar is open, before
+    # the word is typed; otherwise it is typed at once after Ctrl+F). Every opening after the
+    # first finds the last search selected in the field, so that typing replaces it. The view
+    # takes the PRIMARY selection when the page's selection changes as the keyboard leaves it,
+    # and a text field loses its own selection then: the last row makes that happen for sure.
     ("pomegranate", False),
     ("scenario", False),
     ("pomegranate", False),
@@ -164,8 +165,8 @@ def test_find_bar_finds_what_is_typed_at_every_opening_and_escape_gives_the_keys
         before = capture(desktop, window)
         opened = time.monotonic()
         desktop.key(window, "ctrl+f")
-        wait_bar_shown(desktop, window, before)
         if primary_taken:
+            wait_bar_shown(desktop, window, before)
             desktop.take_primary_selection()
         desktop.type(window, word)
         # The search runs as the text is typed; the page's selection follows the match.

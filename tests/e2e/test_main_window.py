@@ -6,6 +6,7 @@ import time
 
 import pytest
 
+from harness.identity import APP_ID
 from harness.site import kind
 
 APP_URL = "https://www.vellumcove.com/app"
@@ -26,7 +27,7 @@ def test_window_opens_on_the_app_url_with_its_title_and_sizes(shell, site, deskt
     assert page["href"] == APP_URL
     assert (page["width"], page["height"], page["scale"]) == (1200, 800, scale)
     assert desktop.title(window) == (TITLE, TITLE)
-    assert desktop.wm_class(window)[0] == "vellumcove"
+    assert desktop.wm_class(window)[0] == APP_ID
     # Logical pixels times the scale: 2400 x 1600 physical at 2x.
     assert desktop.size(window) == (1200 * scale, 800 * scale)
     hints = desktop.normal_hints(window)
@@ -91,6 +92,6 @@ def test_arguments_are_ignored(shell, site, desktop):
     window = desktop.wait_window(program.pid)
     assert page["href"] == APP_URL
     assert desktop.title(window) == (TITLE, TITLE)
-    assert desktop.wm_class(window)[0] == "vellumcove"
+    assert desktop.wm_class(window)[0] == APP_ID
     assert program.running()
     assert [r["body"]["href"] for r in site.received] == [APP_URL] * len(site.received)

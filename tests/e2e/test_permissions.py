@@ -9,6 +9,7 @@ site/app/permissions.html."""
 import pytest
 from Xlib import X
 
+from harness.identity import APP_ID
 from harness.screenshot import save_png, screenshot_path
 from harness.session_bus import notification_service, session_bus  # noqa: F401 (fixtures)
 from harness.shell_windows import active_window, dialogs
@@ -83,7 +84,7 @@ def test_notification_reaches_the_desktop_and_its_click_raises_the_window(
     notice = shown[0]
     assert (notice["app_name"], notice["summary"], notice["body"]) == \
         ("Vellumcove", "Hello from Vellumcove", "A message for you")
-    assert notice["desktop_entry"] == "vellumcove"
+    assert notice["desktop_entry"] == APP_ID  # the desktop entry's id
     assert "default" in notice["actions"][::2]
     # The application icon, as the window has it: 32 x 32 RGBA.
     assert notice["image"] == {"width": 32, "height": 32, "rowstride": 128, "has_alpha": True,

@@ -3,9 +3,6 @@
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "src/shell/gtk/custom_scheme.h"
 #include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gio_error.h"
@@ -27,15 +24,6 @@ gboolean on_loop_ready(gpointer backend) noexcept {
 gboolean on_spelling_time(gpointer backend) noexcept {
   static_cast<GtkBackend*>(backend)->spelling_time();
   return G_SOURCE_REMOVE;
-}
-
-// The program name GTK uses for WM_CLASS and the desktop entry match: the product name in lower
-// case ("vellumcove").
-std::string program_name(const context::Context& context) {
-  std::string name = context.identity.product_name;
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return name;
 }
 
 // The engine profile: cookies, local storage and cache live in folders named after the
@@ -84,12 +72,18 @@ Result<void, OsError> GioOsServices::open_with_default_handler(const std::string
 }
 
 Result<void, ShellError> GtkBackend::start(const context::Context& context) {
-  g_set_prgname(program_name(context).c_str());
+  // One name for the desktop to match the window to its launcher: the application id is the
+  // desktop entry's id (packaging/), the Wayland app_id and both parts of the X11 WM_CLASS (GTK
+  // takes the program name for the app_id and WM_CLASS's instance, the program class for its
+  // class, which it would otherwise capitalise).
+  const char* application_id = context.identity.identifier.c_str();
+  g_set_prgname(application_id);
   g_set_application_name(context.identity.product_name.c_str());
   // Command-line arguments are ignored, so GTK gets none either.
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail(ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"});
   }
+  gdk_set_program_class(application_id);
   app_id_ = context.identity.identifier;
   product_name_ = context.identity.product_name;
   // Before anything of the engine: a second start hands over to the first; a profile that
@@ -120,7 +114,7 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
   downloads_ = std::make_unique<DownloadConsent>(web_context_.get());
   permission_prompts_ = std::make_unique<PermissionPrompts>(
       AppOrigins(context.permissions), context.identity.product_name,
-      std::make_unique<DesktopNotifications>(context.identity.product_name, program_name(context),
+      std::make_unique<DesktopNotifications>(context.identity.product_name, application_id,
                                              context.default_window_icon));
   navigation_gate_ = NavigationGate::open(
       web_context_.get(), *os_,

@@ -48,8 +48,8 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& app_id,
   // knows of; the profile lock then keeps a second process away.
   g_autoptr(GError) error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {
-    g_printerr("%s: could not register on the session bus, so a second start will not find "
-               "this one there: %s\n", g_get_prgname(), error->message);
+    g_printerr("vellumcove: could not register on the session bus, so a second start will not "
+               "find this one there: %s\n", error->message);
     return instance;
   }
   if (!g_application_get_is_remote(application)) return instance;

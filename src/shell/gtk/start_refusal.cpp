@@ -56,7 +56,7 @@ StartRefusalText start_refusal_text(const StartRefusal& refusal, std::string_vie
 GtkWindow* show_start_refusal(const StartRefusal& refusal, const std::string& product_name,
                               std::function<void()> closed) {
   const StartRefusalText text = start_refusal_text(refusal, product_name);
-  g_printerr("%s: %s %s\n", g_get_prgname(), text.headline.c_str(), text.remedy.c_str());
+  g_printerr("vellumcove: %s %s\n", text.headline.c_str(), text.remedy.c_str());
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_CLOSE, "%s", text.headline.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",

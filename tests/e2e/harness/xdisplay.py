@@ -228,7 +228,8 @@ class Desktop:
         there, as a mouse does (the click goes to whatever is under the pointer), with the key
         `holding` ("ctrl", "shift") held down if given."""
         self.raise_window(window)
-        move = ["mousemove", "--sync", "--window", window.id, x, y]
+        # The server handles the move and the clicks in the order they are sent.
+        move = ["mousemove", "--window", window.id, x, y]
         if holding:
             self.xdotool(*move, "keydown", holding, "click", button, "keyup", holding)
         else:
