@@ -16,6 +16,8 @@
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/navigation_gate.h"
 #include "src/shell/gtk/permission_prompts.h"
+#include "src/shell/gtk/profile_lock.h"
+#include "src/shell/gtk/sandbox_probe.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/single_instance.h"
 #include "src/shell/gtk/start_refusal.h"

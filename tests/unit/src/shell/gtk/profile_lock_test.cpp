@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "src/shell/gtk/single_instance.h"
+#include "src/shell/gtk/profile_lock.h"
 
 namespace vc::shell::gtk {
 namespace {
