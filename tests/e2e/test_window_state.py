@@ -28,22 +28,25 @@ def close(desktop, program, window):
     assert program.wait(timeout=20) == 0
 
 
+@pytest.mark.parametrize("scale", [1, 2], ids=["scale-1x", "scale-2x"])
 def test_size_and_position_come_back_at_the_next_start(shell, site, desktop, window_manager,
-                                                        tmp_path):
-    program, window = open_window(shell, site, desktop)
-    desktop.request_size(window, 1000, 700)
-    assert desktop.wait_size(window, lambda size: size == (1000, 700)) == (1000, 700)
+                                                        tmp_path, scale):
+    env = {"GDK_SCALE": str(scale)}
+    size = (1000 * scale, 700 * scale)  # physical pixels; the file keeps logical ones
+    program, window = open_window(shell, site, desktop, env=env)
+    desktop.request_size(window, *size)
+    assert desktop.wait_size(window, lambda now: now == size) == size
     placed = desktop.position(window)
-    desktop.xdotool("windowmove", "--sync", window.id, 310, 220)
+    desktop.xdotool("windowmove", "--sync", window.id, 310 * scale, 220 * scale)
     assert wait_until(lambda: desktop.position(window) != placed)
     where = desktop.position(window)
     # Nothing is written while the window is resized or moved, only when it closes.
     assert not state_file(tmp_path).exists()
     close(desktop, program, window)
-    assert state_file(tmp_path).exists()
+    assert "width=1000\nheight=700\n" in state_file(tmp_path).read_text()
 
-    program, window = open_window(shell, site, desktop)
-    assert desktop.size(window) == (1000, 700)
+    program, window = open_window(shell, site, desktop, env=env)
+    assert desktop.size(window) == size
     assert desktop.position(window) == where
 
 
