@@ -34,21 +34,6 @@ namespace vc::shell {
 // A file longer than this is not one this unit wrote (which is about 80 bytes).
 inline constexpr size_t kMaxWindowStateBytes = 4096;
 
-// A point or a rectangle on the desktop, in logical pixels. Positions are the window frame's
-// top-left corner, as the windowing system reports it.
-struct LogicalPosition {
-  int32_t x = 0;
-  int32_t y = 0;
-  bool operator==(const LogicalPosition&) const = default;
-};
-struct LogicalRect {
-  int32_t x = 0;
-  int32_t y = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  bool operator==(const LogicalRect&) const = default;
-};
-
 // What is kept between runs: the window's inner size and position while it was last neither
 // maximized nor full screen, and whether it was maximized when it closed. No position where the
 // windowing system does not let a program place its windows (Wayland).
