@@ -97,7 +97,8 @@ class Application {
 
   // Runs the event loop on the calling (main) thread. When the loop is ready the set-up step runs
   // once; if it fails, the process ends with "Failed to setup app: error encountered during setup
-  // hook: {description}". Returns the exit code, 0, when the last window has been destroyed.
+  // hook: {description}". Returns the exit code, 0, when the last window has been destroyed, or
+  // at once when the backend opens no window (Backend::run).
   int run();
 
   // Takes the facilities down first (after the bridge and the worker pool, which call into them),

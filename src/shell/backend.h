@@ -45,6 +45,9 @@ class Backend {
 
   // Runs the event loop on the calling (main) thread. Calls on_ready exactly once, from inside the
   // loop, when the loop is ready; returns the exit code (0) once the last window is destroyed.
+  // A backend that found at start() that this process must open no window (another process has
+  // the profile and was asked to show its window; the web engine cannot run here) returns instead
+  // without calling on_ready: 0 when another process took over, 1 after telling the user why.
   virtual int run(std::function<void()> on_ready) = 0;
 
   // Creates a native window with its web view, shows it and starts loading options.url. Main thread

@@ -24,6 +24,21 @@ struct LogicalSize {
   bool operator==(const LogicalSize&) const = default;
 };
 
+// A point or a rectangle on the desktop, in logical pixels. Positions are the window frame's
+// top-left corner, as the windowing system reports it.
+struct LogicalPosition {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const LogicalPosition&) const = default;
+};
+struct LogicalRect {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const LogicalRect&) const = default;
+};
+
 // A script that runs in each new document before the page's own scripts.
 struct DocumentScript {
   std::string source;

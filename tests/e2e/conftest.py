@@ -75,12 +75,14 @@ def opens():
 
 @pytest.fixture
 def shell(desktop, tmp_path):
-    """Starts the shell binary: shell(*args, env={...}, profile=DIR, stderr_path=FILE) -> Program.
-    Every start in one test shares one fresh profile unless given another; all are ended after
-    the test. With stderr_path the program's standard error goes to that file."""
+    """Starts the shell binary: shell(*args, env={...}, profile=DIR, stderr_path=FILE,
+    prefix=[...], unset=[...]) -> Program. Every start in one test shares one fresh profile unless
+    given another; all are ended after the test. With stderr_path the program's standard error
+    goes to that file; prefix is a command that runs the shell (its arguments follow it), and
+    unset names variables the shell does not get."""
     started = []
 
-    def start(*args, env=None, profile=None, stderr_path=None):
+    def start(*args, env=None, profile=None, stderr_path=None, prefix=(), unset=()):
         full_env = dict(os.environ)
         full_env.pop("WAYLAND_DISPLAY", None)
         full_env.update(profile_env(profile or str(tmp_path / "profile")))
@@ -90,7 +92,9 @@ def shell(desktop, tmp_path):
         # strings it made, a leak that LeakSanitizer reports at every clean exit of the shell.
         full_env["NO_AT_BRIDGE"] = "1"
         full_env.update(env or {})
-        program = Program([os.environ["VC_SHELL_BINARY"], *args], full_env,
+        for variable in unset:
+            full_env.pop(variable, None)
+        program = Program([*prefix, os.environ["VC_SHELL_BINARY"], *args], full_env,
                           stderr_path=stderr_path)
         started.append(program)
         return program

@@ -1,5 +1,5 @@
-"""The main window: what opens, its title and sizes, closing, the persistent profile, arguments,
-and two instances. The app page (site/app.html) reports its address, page area, cookies and
+"""The main window: what opens, its title and sizes, closing, the persistent profile and
+arguments (a second start is test_single_instance.py's). The app page (site/app.html) reports its address, page area, cookies and
 storage; the window's title, size and hints are read from the X server."""
 
 import time
@@ -95,18 +95,3 @@ def test_arguments_are_ignored(shell, site, desktop):
     assert desktop.wm_class(window)[0] == APP_ID
     assert program.running()
     assert [r["body"]["href"] for r in site.received] == [APP_URL] * len(site.received)
-
-
-def test_two_instances_run_side_by_side(shell, site, desktop):
-    first, second = shell(), shell()
-    loads = site.wait_for(kind("load"), count=2, after=first.started)
-    assert len({load["body"]["document"] for load in loads}) == 2
-    windows = [desktop.wait_window(first.pid), desktop.wait_window(second.pid)]
-    assert windows[0].id != windows[1].id
-    assert all(desktop.title(window) == (TITLE, TITLE) for window in windows)
-
-    desktop.request_close(windows[0])
-    assert first.wait(timeout=20) == 0
-    assert second.running()
-    desktop.request_close(windows[1])
-    assert second.wait(timeout=20) == 0

@@ -1,5 +1,6 @@
 #include "src/shell/gtk/gtk_backend.h"
 
+#include <gdk/gdkx.h>
 #include <gio/gio.h>
 
 #include "src/shell/gtk/custom_scheme.h"
@@ -8,6 +9,7 @@
 #include "src/shell/gtk/spell_checking.h"
 #include "src/shell/gtk/ui_thread.h"
 #include "src/shell/gtk/wayland_display.h"
+#include "src/shell/gtk/window_placement.h"
 
 namespace vc::shell::gtk {
 namespace {
@@ -29,9 +31,16 @@ gboolean on_spelling_time(gpointer backend) noexcept {
 // application identifier in the user's data and cache folders ($XDG_DATA_HOME and
 // $XDG_CACHE_HOME, defaulting to ~/.local/share and ~/.cache), so a signed-in user stays signed
 // in across restarts.
+// The profile folder, where the engine keeps cookies and storage: see create_web_context.
+std::string profile_folder(const std::string& identifier) {
+  g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
+  return data_dir;
+}
+
 GObjectRef<WebKitWebContext> create_web_context(const context::Context& context) {
   const char* identifier = context.identity.identifier.c_str();
-  g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), identifier, nullptr);
+  const std::string data_dir_text = profile_folder(context.identity.identifier);
+  const char* data_dir = data_dir_text.c_str();
   g_autofree char* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier, nullptr);
   // (transfer full)
   g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
@@ -79,6 +88,25 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     return fail(ShellError{ShellErrorKind::kWindowSystemUnavailable, "cannot open display"});
   }
   gdk_set_program_class(application_id);
+  app_id_ = context.identity.identifier;
+  product_name_ = context.identity.product_name;
+  // Before anything of the engine: a second start hands over to the first; a profile that
+  // another process has open, or a page sandbox that cannot run, is explained instead.
+  instance_ = SingleInstance::claim(app_id_, [this] { activated(); });
+  if (!instance_) {
+    handed_over_ = true;
+    return Result<void, ShellError>::ok();
+  }
+  if (auto lock = ProfileLock::take(profile_folder(app_id_)); lock) {
+    profile_lock_.emplace(std::move(lock).value());
+  } else {
+    refusal_ = lock.error();
+    return Result<void, ShellError>::ok();
+  }
+  if (auto refused = sandbox_probe()) {
+    refusal_ = std::move(refused);
+    return Result<void, ShellError>::ok();
+  }
   web_context_ = create_web_context(context);
   // The sandbox takes the portal's folder only before the first web process, so the first window
   // waits for the portal's answer.
@@ -108,6 +136,7 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
 
 void GtkBackend::register_custom_scheme(std::string scheme, CustomSchemeHandler handler) {
   assert_ui_thread();
+  if (!web_context_) return;  // no engine: this process opens no window
   gtk::register_custom_scheme(
       web_context_.get(), scheme,
       [this](WebKitWebView* view) -> std::shared_ptr<WebViewHandle> {
@@ -124,6 +153,15 @@ std::string GtkBackend::custom_scheme_address(std::string_view scheme) const {
 }
 
 int GtkBackend::run(std::function<void()> on_ready) {
+  if (handed_over_) return 0;
+  if (refusal_) {
+    refusal_dialog_ = show_start_refusal(*refusal_, product_name_, [this] {
+      refusal_dialog_ = nullptr;
+      gtk_main_quit();
+    });
+    gtk_main();
+    return 1;
+  }
   on_ready_ = std::move(on_ready);
   // The loop is ready when it dispatches its first source; a high-priority idle runs first.
   ready_source_ = SourceId(g_idle_add_full(G_PRIORITY_HIGH, on_loop_ready, this, nullptr));
@@ -159,7 +197,9 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
                   [&](const auto& host) { return host->label() == options.label; })) {
     return fail(ShellError{ShellErrorKind::kWindowLabelTaken, options.label});
   }
+  std::string state_file = window_state_path(app_id_, options.label);
   auto host = std::make_unique<WebViewHost>(std::move(options), web_context_.get(),
+                                            std::move(state_file),
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
   auto handle = host->handle();
   permission_prompts_->attach(host->web_view());
@@ -167,6 +207,20 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();
   return handle;
+}
+
+void GtkBackend::activated() {
+  // A later start of the program: the user wants this window, minimised or not; or, while this
+  // process only explains why it cannot open one (it still holds the application id), that.
+  GtkWindow* window = refusal_dialog_;
+  if (!window && !hosts_.empty()) window = hosts_.front()->window();
+  if (!window) return;  // not made yet: it is shown when it is
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));  // (transfer none)
+  // The window manager takes a request stamped with the X server's current time as a fresh
+  // user action, which a start from a launcher is (see present_window).
+  guint32 time = GDK_CURRENT_TIME;
+  if (surface && GDK_IS_X11_WINDOW(surface)) time = gdk_x11_get_server_time(surface);
+  gtk_window_present_with_time(window, time);
 }
 
 void GtkBackend::window_destroyed(WebViewHost* host) {

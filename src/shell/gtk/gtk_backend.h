@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "src/shell/backend.h"
@@ -15,8 +16,12 @@
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/navigation_gate.h"
 #include "src/shell/gtk/permission_prompts.h"
+#include "src/shell/gtk/profile_lock.h"
+#include "src/shell/gtk/sandbox_probe.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/wayland_display.h"
+#include "src/shell/gtk/single_instance.h"
+#include "src/shell/gtk/start_refusal.h"
 #include "src/shell/gtk/web_view_host.h"
 
 namespace vc::shell::gtk {
@@ -47,9 +52,22 @@ class GtkBackend : public Backend {
   // Runs on_ready once the loop runs and the document portal has answered.
   void start_when_ready();
 
+  // Raises the window for a later start; UI thread.
+  void activated();
+
   std::shared_ptr<GioOsServices> os_ = std::make_shared<GioOsServices>();
   // Before the context: every web process it starts may need the link.
   std::optional<WaylandDisplayLink> wayland_link_;
+  std::string app_id_;
+  std::string product_name_;
+  // Before the engine: the claim on the application id and the profile's lock. When start()
+  // finds that this process must not open its window, run() ends at once instead: with 0 when
+  // another process was asked to show its own, with 1 after telling the user why.
+  std::unique_ptr<SingleInstance> instance_;
+  std::optional<ProfileLock> profile_lock_;
+  bool handed_over_ = false;
+  std::optional<StartRefusal> refusal_;
+  GtkWindow* refusal_dialog_ = nullptr;  // (transfer none): shown by run() until it is closed
   GObjectRef<WebKitWebContext> web_context_;
   std::function<void()> on_ready_;
   SourceId ready_source_;

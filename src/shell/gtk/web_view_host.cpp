@@ -28,6 +28,16 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer host) noexc
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebViewHost*>(host)->load_committed();
 }
 
+gboolean on_configure(GtkWidget*, GdkEvent*, gpointer host) noexcept {
+  static_cast<WebViewHost*>(host)->configured();
+  return FALSE;  // let GTK handle it too
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer host) noexcept {
+  static_cast<WebViewHost*>(host)->window_state_changed(event->new_window_state);
+  return FALSE;
+}
+
 void on_destroy(GtkWidget*, gpointer host) noexcept {
   static_cast<WebViewHost*>(host)->destroyed();
 }
@@ -76,7 +86,7 @@ class GtkWebViewHandle : public WebViewHandle {
 }  // namespace
 
 WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
-                         std::function<void(WebViewHost*)> on_destroyed)
+                         std::string state_file, std::function<void(WebViewHost*)> on_destroyed)
     : options_(std::move(options)), on_destroyed_(std::move(on_destroyed)) {
   // (transfer full)
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
@@ -122,6 +132,10 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
     geometry.min_height = static_cast<gint>(options_.min_inner_size->height);
     gtk_window_set_geometry_hints(window_.get(), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
+  // The size, place and maximized state of the last run, where there was one, over the defaults.
+  if (!state_file.empty()) {
+    placement_ = std::make_unique<WindowPlacement>(window_.get(), std::move(state_file), options_);
+  }
   // The window's layout, built once: the bars (view_bars.h) above the find bar's overlay, which
   // holds the view.
   find_bar_ = std::make_unique<FindBar>(view_.get());
@@ -137,6 +151,9 @@ void WebViewHost::connect_signals() {
   load_changed_ =
       SignalConnection(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   destroy_ = SignalConnection(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+  configure_ = SignalConnection(window_.get(), "configure-event", G_CALLBACK(on_configure), this);
+  window_state_ =
+      SignalConnection(window_.get(), "window-state-event", G_CALLBACK(on_window_state), this);
   events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
   recovery_ = std::make_unique<PageRecovery>(
       view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "");
@@ -208,12 +225,26 @@ void WebViewHost::refuse_new_window(WebKitNavigationAction* action) {
   [[maybe_unused]] NewWindowResponse response = options_.decide_new_window(action_uri(action), {});
 }
 
+void WebViewHost::configured() {
+  // The layer's resize and move events first, then what the placement keeps of them.
+  events_->configured();
+  if (placement_) placement_->configured();
+}
+
+void WebViewHost::window_state_changed(GdkWindowState state) {
+  if (placement_) placement_->state_changed(state);
+}
+
 void WebViewHost::destroyed() {
   // Drop our handlers now: the host may be deleted by on_destroyed_.
   decide_policy_.disconnect();
   create_.disconnect();
   load_failed_.disconnect();
   destroy_.disconnect();
+  configure_.disconnect();
+  window_state_.disconnect();
+  // Written once, as the window closes; never while it is resized.
+  if (placement_) placement_->save();
   events_->window_destroyed();
   leave_page_.reset();
   keys_.reset();

@@ -19,6 +19,7 @@
 #include "src/shell/gtk/top_level_navigation.h"
 #include "src/shell/gtk/web_view_keys.h"
 #include "src/shell/gtk/window_events.h"
+#include "src/shell/gtk/window_placement.h"
 #include "src/shell/window.h"
 
 namespace vc::shell::gtk {
@@ -26,9 +27,10 @@ namespace vc::shell::gtk {
 class WebViewHost {
  public:
   // Creates the window and the view (not yet shown). context: the engine context shared by every
-  // view (profile, network); on_destroyed runs once when the window is destroyed and may delete
-  // the host it is given.
-  WebViewHost(WindowOptions options, WebKitWebContext* context,
+  // view (profile, network); state_file: where the window's size and place are kept between runs
+  // (window_placement.h), or empty to open it as options say every time; on_destroyed runs once
+  // when the window is destroyed and may delete the host it is given.
+  WebViewHost(WindowOptions options, WebKitWebContext* context, std::string state_file,
               std::function<void(WebViewHost*)> on_destroyed);
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
@@ -39,6 +41,7 @@ class WebViewHost {
   const std::string& label() const { return options_.label; }
   std::shared_ptr<WebViewHandle> handle() const;
   WebKitWebView* web_view() const { return view_.get(); }
+  GtkWindow* window() const { return window_.get(); }
 
   // For the navigation gate: the engine's identifier of the view's page, read afresh for each
   // question (a navigation that moves the page to another web process may change it), and the
@@ -52,6 +55,8 @@ class WebViewHost {
   void refuse_new_window(WebKitNavigationAction* action);
   gboolean load_failed(const char* failing_uri, const GError* error);
   void load_committed() { navigation_.committed(view_.get()); }
+  void configured();
+  void window_state_changed(GdkWindowState state);
   void destroyed();
 
  private:
@@ -71,7 +76,11 @@ class WebViewHost {
   SignalConnection load_failed_;
   SignalConnection load_changed_;
   SignalConnection destroy_;
+  SignalConnection configure_;
+  SignalConnection window_state_;
   std::unique_ptr<WindowEventSource> events_;
+  // Null when the window is not remembered.
+  std::unique_ptr<WindowPlacement> placement_;
   // The desktop web view's own behaviour: the find bar (which holds the view in the window), the
   // failure pages, the keys, and the leave-page question. Connected after the handlers above,
   // whose verdicts on failed loads and close requests come first.

@@ -12,11 +12,6 @@ namespace {
 
 WindowEventSource* source(gpointer data) { return static_cast<WindowEventSource*>(data); }
 
-gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-  source(data)->configured();
-  return FALSE;  // let GTK handle it too
-}
-
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) noexcept {
   source(data)->focus_changed(true);
   return FALSE;
@@ -93,7 +88,6 @@ WindowEventSource::WindowEventSource(GtkWindow* window, WebKitWebView* view,
       options_(options),
       documents_(std::move(documents)),
       theme_(desktop_theme()) {
-  configure_ = SignalConnection(window_, "configure-event", G_CALLBACK(on_configure), this);
   focus_in_ = SignalConnection(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   focus_out_ = SignalConnection(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   delete_ = SignalConnection(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -262,7 +256,6 @@ void WindowEventSource::end_drag() {
 }
 
 void WindowEventSource::window_destroyed() {
-  configure_.disconnect();
   focus_in_.disconnect();
   focus_out_.disconnect();
   delete_.disconnect();

@@ -30,7 +30,8 @@ class WindowEventSource {
   // The destroyed event; called by the window's owner when GTK destroys the window.
   void window_destroyed();
 
-  // Engine-facing entry points for the trampolines; UI thread only.
+  // Engine-facing entry points for the trampolines; UI thread only. The window's configure event
+  // comes through its host, which has other uses for it too.
   void configured();
   void focus_changed(bool focused);
   gboolean delete_requested();
@@ -66,7 +67,6 @@ class WindowEventSource {
   PhysicalPosition drag_position_;
   // GTK reports a leave just before every drop; the leave is raised only if no drop follows.
   SourceId drag_leave_;
-  SignalConnection configure_;
   SignalConnection focus_in_;
   SignalConnection focus_out_;
   SignalConnection delete_;

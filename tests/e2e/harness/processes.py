@@ -16,6 +16,7 @@ def profile_env(base):
         "XDG_DATA_HOME": "data",
         "XDG_CACHE_HOME": "cache",
         "XDG_CONFIG_HOME": "config",
+        "XDG_STATE_HOME": "state",
     }
     env = {}
     for variable, name in folders.items():

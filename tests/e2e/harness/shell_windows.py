@@ -29,3 +29,19 @@ def dialogs(desktop, pid, main):
 def popups(desktop, pid):
     """The pop-up windows (override-redirect: menus, completion lists) of process `pid`."""
     return _windows(desktop, pid, popups=True)
+
+
+def dialog_texts(desktop, window, count=2):
+    """The texts of a message dialog's first `count` labels, as a user copies them: Tab moves the
+    focus to the next label, which selects its text, and Ctrl+C copies it."""
+    from harness.screen import clipboard_text
+    from harness.waiting import wait_until
+
+    texts = []
+    for _ in range(count):
+        desktop.key(window, "Tab", "ctrl+c")
+        copied = []
+        wait_until(lambda: (copied.append(clipboard_text(desktop)) or
+                            copied[-1] not in (None, *texts[-1:])))
+        texts.append(copied[-1])
+    return texts

@@ -175,6 +175,29 @@ class Desktop:
         window.send_event(message, event_mask=X.NoEventMask)
         self.display.flush()
 
+    def request_maximized(self, window, maximized=True):
+        """Asks the window manager to maximize the window or to give it back its size, as its
+        title bar's button does (_NET_WM_STATE, both directions)."""
+        message = xlib_event.ClientMessage(
+            window=window, client_type=self.atom("_NET_WM_STATE"),
+            data=(32, [1 if maximized else 0, self.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                       self.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0]))
+        self.root.send_event(message, event_mask=X.SubstructureRedirectMask |
+                             X.SubstructureNotifyMask)
+        self.display.flush()
+
+    def maximized(self, window):
+        """Whether the window manager has the window maximized both ways (_NET_WM_STATE)."""
+        state = self._property(window, "_NET_WM_STATE", Xatom.ATOM)
+        wanted = {self.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                  self.atom("_NET_WM_STATE_MAXIMIZED_HORZ")}
+        return state is not None and wanted <= set(state)
+
+    def position(self, window):
+        """The window's top-left corner on the screen, in physical pixels (inside any frame)."""
+        origin = self.root.translate_coords(window, 0, 0)
+        return origin.x, origin.y
+
     def request_size(self, window, width, height):
         """Asks for a new size (physical pixels); a window manager, if any, may constrain it."""
         window.configure(width=width, height=height)
