@@ -1,4 +1,5 @@
-// The tests' loopback sockets on Windows: Winsock 2 with SO_RCVTIMEO as the receive limit.
+// The tests' loopback sockets on Windows: Winsock 2, with SO_RCVTIMEO as the receive limit and a
+// poll as the send's.
 #include <winsock2.h>
 // winsock2.h first: ws2tcpip.h needs it.
 #include <ws2tcpip.h>
@@ -42,13 +43,10 @@ intptr_t LoopbackTestSocket::open_socket(std::string_view host, uint16_t port, R
     ok = ::bind(socket, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 &&
          ::listen(socket, 1) == 0;
   } else if (ok) {
-    // Sends are limited too: Wine does not always tell a sender that its peer closed with data
-    // unread, and a blocking send would then wait for good.
+    // Sends wait for room with a limit of their own (send below).
     const DWORD limit_ms = 30'000;
-    for (int option : {SO_RCVTIMEO, SO_SNDTIMEO}) {
-      ::setsockopt(socket, SOL_SOCKET, option, reinterpret_cast<const char*>(&limit_ms),
-                   sizeof limit_ms);
-    }
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit_ms),
+                 sizeof limit_ms);
     u_long non_blocking = role == Role::kBeginConnect ? 1 : 0;
     ::ioctlsocket(socket, FIONBIO, &non_blocking);
     ok = ::connect(socket, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 ||
@@ -81,13 +79,30 @@ uint16_t LoopbackTestSocket::local_port() const {
 }
 
 bool LoopbackTestSocket::send(std::string_view data) {
+  // Without waiting inside send: under Wine a blocking send does not always learn that the peer
+  // closed with data unread (a reset), and waited out a 30 s send limit instead, while a poll
+  // sees the reset. So each send takes what fits, and the wait for room is a poll of 30 s at most.
+  const SOCKET socket = socket_of(handle_);
+  u_long non_blocking = 1;
+  ::ioctlsocket(socket, FIONBIO, &non_blocking);
+  bool sent_all = true;
   while (!data.empty()) {
     const int piece = static_cast<int>(std::min<size_t>(data.size(), 1 << 20));
-    const int sent = ::send(socket_of(handle_), data.data(), piece, 0);
-    if (sent <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(sent));
+    const int sent = ::send(socket, data.data(), piece, 0);
+    if (sent > 0) {
+      data.remove_prefix(static_cast<size_t>(sent));
+      continue;
+    }
+    WSAPOLLFD room{socket, POLLWRNORM, 0};
+    if (sent == 0 || WSAGetLastError() != WSAEWOULDBLOCK || ::WSAPoll(&room, 1, 30'000) != 1 ||
+        (room.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      sent_all = false;
+      break;
+    }
   }
-  return true;
+  non_blocking = 0;
+  ::ioctlsocket(socket, FIONBIO, &non_blocking);
+  return sent_all;
 }
 
 std::optional<size_t> LoopbackTestSocket::receive(std::span<char> buffer) {

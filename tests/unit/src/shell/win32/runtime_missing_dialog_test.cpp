@@ -122,8 +122,14 @@ TEST(RuntimeMissingDialogContentTest, IsThreeParagraphsWithTheDownloadLink) {
 TEST_F(RuntimeMissingDialogTest, LinkOpensItsAddressAndTheDialogStays) {
   auto [link, point] = find_link();
   ASSERT_NE(link, nullptr) << "no link in the dialog";
+  // The display is shared with the other test programs, whose windows open where this dialog is
+  // (the program's own missing-runtime dialog among them, link and all). A window shown after
+  // this one would take the click: the dialog stays above them while the mouse clicks, and the
+  // link must be what the system finds under the pointer.
+  SetWindowPos(dialog_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(dialog_);
   ClientToScreen(link, &point);
+  ASSERT_EQ(WindowFromPoint(point), link) << "another window is over the link";
   SetCursorPos(point.x, point.y);
   INPUT clicks[2] = {};
   clicks[0].type = clicks[1].type = INPUT_MOUSE;
