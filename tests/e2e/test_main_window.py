@@ -1,13 +1,20 @@
-"""The main window: what opens, its title and sizes, closing, the persistent profile and
-arguments (a second start is test_single_instance.py's). The app page (site/app.html) reports its address, page area, cookies and
+"""The main window: what opens, its title and sizes, closing, the persistent profile (kept from
+other users) and arguments (a second start is test_single_instance.py's). The app page (site/app.html) reports its address, page area, cookies and
 storage; the window's title, size and hints are read from the X server."""
 
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
 import time
 
 import pytest
 
 from harness.identity import APP_ID
+from harness.processes import profile_env
 from harness.site import kind
+from harness.waiting import wait_until
 
 APP_URL = "https://www.vellumcove.com/app"
 TITLE = "Vellumcove"
@@ -82,6 +89,51 @@ def test_cookie_and_storage_set_by_the_app_survive_a_restart(shell, site, deskto
     after = wait_load(site, second)
     assert f"vc_e2e_visit={before['visit']}" in after["cookieBefore"]
     assert after["storedBefore"] == before["visit"]
+
+
+NOBODY = pwd.getpwnam("nobody")
+
+
+def as_nobody(*command):
+    """Runs command as the unprivileged user `nobody`, another local user of the machine."""
+    return subprocess.run(["setpriv", f"--reuid={NOBODY.pw_uid}", f"--regid={NOBODY.pw_gid}",
+                           "--clear-groups", "--", *command], capture_output=True, text=True)
+
+
+@pytest.mark.parametrize("left_open", [False, True],
+                         ids=["made_by_the_shell", "left_open_by_an_earlier_start"])
+def test_profile_folders_are_closed_to_other_users(shell, site, desktop, left_open):
+    # A 0755 home outside the sandbox's own folders (which only root may enter), as on older
+    # installs, and a program started with the common umask.
+    base = tempfile.mkdtemp(prefix="vc-e2e-open-home-", dir="/tmp")
+    try:
+        os.chmod(base, 0o755)
+        env = profile_env(base)
+        for folder in env.values():
+            os.chmod(folder, 0o755)
+        kept = [os.path.join(env[variable], APP_ID)
+                for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME")]
+        if left_open:
+            for folder in kept:
+                os.mkdir(folder, 0o755)
+                os.chmod(folder, 0o755)
+        program = shell(profile=base, prefix=["sh", "-c", 'umask 022 && exec "$@"', "sh"])
+        wait_load(site, program)
+        cookies = os.path.join(kept[0], "cookies.sqlite")
+        assert wait_until(lambda: os.path.exists(cookies), timeout=30), "no cookie file"
+        # The other user reaches the home's folders: what keeps them out is the profile's mode.
+        assert as_nobody("ls", env["XDG_DATA_HOME"]).returncode == 0
+        for folder in kept:
+            assert os.path.isdir(folder) and not os.path.islink(folder), folder
+            listing = as_nobody("ls", folder)
+            assert listing.returncode != 0 and "Permission denied" in listing.stderr, \
+                (folder, listing.stdout)
+            assert os.stat(folder).st_mode & 0o777 == 0o700, folder
+        read = as_nobody("cat", cookies)
+        assert read.returncode != 0 and "Permission denied" in read.stderr, read.stdout[:200]
+        program.stop()
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
 
 
 def test_arguments_are_ignored(shell, site, desktop):

@@ -6,6 +6,7 @@
 #include "src/shell/gtk/custom_scheme.h"
 #include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gio_error.h"
+#include "src/shell/gtk/private_folder.h"
 #include "src/shell/gtk/spell_checking.h"
 #include "src/shell/gtk/ui_thread.h"
 #include "src/shell/gtk/wayland_display.h"
@@ -30,21 +31,45 @@ gboolean on_spelling_time(gpointer backend) noexcept {
 // The engine profile: cookies, local storage and cache live in folders named after the
 // application identifier in the user's data and cache folders ($XDG_DATA_HOME and
 // $XDG_CACHE_HOME, defaulting to ~/.local/share and ~/.cache), so a signed-in user stays signed
-// in across restarts.
+// in across restarts. The window's state is kept in the state folder ($XDG_STATE_HOME,
+// window_placement.h).
 // The profile folder, where the engine keeps cookies and storage: see create_web_context.
 std::string profile_folder(const std::string& identifier) {
   g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
   return data_dir;
 }
 
+std::string cache_folder(const std::string& identifier) {
+  g_autofree char* cache_dir =
+      g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+  return cache_dir;
+}
+
+std::string state_folder(const std::string& identifier) {
+  g_autofree char* state_dir =
+      g_build_filename(g_get_user_state_dir(), identifier.c_str(), nullptr);
+  return state_dir;
+}
+
+// Every folder the shell keeps the user's things in, 0700 (private_folder.h). A folder that
+// cannot be made private is said on stderr and used as it is: the profile lock refuses the one
+// the engine cannot do without.
+void keep_folders_private(const std::string& identifier) {
+  for (const std::string& folder :
+       {profile_folder(identifier), cache_folder(identifier), state_folder(identifier)}) {
+    if (auto kept = keep_private_folder(folder); !kept) {
+      g_printerr("vellumcove: %s %s\n", folder.c_str(), kept.error().c_str());
+    }
+  }
+}
+
 GObjectRef<WebKitWebContext> create_web_context(const context::Context& context) {
-  const char* identifier = context.identity.identifier.c_str();
   const std::string data_dir_text = profile_folder(context.identity.identifier);
   const char* data_dir = data_dir_text.c_str();
-  g_autofree char* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier, nullptr);
+  const std::string cache_dir = cache_folder(context.identity.identifier);
   // (transfer full)
   g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir.c_str(), nullptr);
   // (transfer full); the context keeps its own reference to the manager.
   auto web_context = GObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager));
@@ -97,6 +122,7 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     handed_over_ = true;
     return Result<void, ShellError>::ok();
   }
+  keep_folders_private(app_id_);
   if (auto lock = ProfileLock::take(profile_folder(app_id_)); lock) {
     profile_lock_.emplace(std::move(lock).value());
   } else {
