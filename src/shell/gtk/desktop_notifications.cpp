@@ -1,6 +1,9 @@
 #include "src/shell/gtk/desktop_notifications.h"
 
+#include <chrono>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,11 @@ constexpr char kBus[] = "org.freedesktop.DBus";
 constexpr char kBusPath[] = "/org/freedesktop/DBus";
 // How many shown notifications are remembered for their clicks.
 constexpr size_t kMaxRemembered = 64;
+// The server's capability of rendering markup in bodies.
+constexpr char kBodyMarkup[] = "body-markup";
+// How many notifications a page may show in a window of time.
+constexpr size_t kShownPerWindow = 10;
+constexpr auto kWindow = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -33,7 +41,10 @@ struct DesktopNotifications::State : std::enable_shared_from_this<State> {
   GObjectRef<GDBusConnection> bus;
   guint signals = 0;
   bool connecting = true;
-  // Asked for before the bus was ready.
+  // Whether the server renders markup in bodies; unknown until GetCapabilities answers.
+  std::optional<bool> body_markup;
+  bool asking_capabilities = false;
+  // Asked for before the bus was ready, or before the server's capabilities were known.
   std::vector<std::pair<GObjectRef<WebKitNotification>, WeakObjectRef>> waiting;
   std::vector<std::function<void(bool)>> waiting_checks;
   struct Shown {
@@ -44,7 +55,10 @@ struct DesktopNotifications::State : std::enable_shared_from_this<State> {
   // By the server's notification id.
   std::map<guint32, Shown> shown;
 
+  // Sends notification once the server's capabilities are known.
   void send(WebKitNotification* notification, WeakObjectRef window);
+  void notify(WebKitNotification* notification, WeakObjectRef window);
+  void ask_capabilities();
   void forget(guint32 id);
   void check_service(std::function<void(bool)> done);
 };
@@ -152,6 +166,28 @@ void on_bus_ready(GObject*, GAsyncResult* result, gpointer data) noexcept {
   for (auto& done : checks) state->check_service(std::move(done));
 }
 
+void on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) noexcept {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  auto state = take(data);
+  if (!state) return;
+  state->asking_capabilities = false;
+  // NOTE: a server that does not answer is taken to render markup: an escaped body shown as
+  // text is a cosmetic fault, a page's markup rendered is not.
+  bool markup = !reply;
+  if (reply) {
+    g_autofree const char** capabilities = nullptr;  // the strings belong to reply
+    g_variant_get(reply, "(^a&s)", &capabilities);
+    for (const char** capability = capabilities; capability && *capability; ++capability) {
+      if (g_str_equal(*capability, kBodyMarkup)) markup = true;
+    }
+  }
+  state->body_markup = markup;
+  for (auto& [notification, window] : std::exchange(state->waiting, {})) {
+    state->notify(notification.get(), std::move(window));
+  }
+}
+
 struct ServiceCheck {
   Weak state;
   std::function<void(bool)> done;
@@ -194,6 +230,25 @@ void on_name_has_owner(GObject* bus, GAsyncResult* result, gpointer data) noexce
 }  // namespace
 
 void DesktopNotifications::State::send(WebKitNotification* notification, WeakObjectRef window) {
+  if (body_markup) {
+    notify(notification, std::move(window));
+    return;
+  }
+  waiting.emplace_back(GObjectRef<WebKitNotification>::retain(notification), std::move(window));
+  if (!asking_capabilities) ask_capabilities();
+}
+
+void DesktopNotifications::State::ask_capabilities() {
+  asking_capabilities = true;
+  // NOTE: asked once, before the first notification (which also starts a service the bus
+  // activates), not at start: a page that shows none starts no notification server.
+  g_dbus_connection_call(bus.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
+                         on_capabilities, weak_copy(shared_from_this()));
+}
+
+void DesktopNotifications::State::notify(WebKitNotification* notification,
+                                         WeakObjectRef window) {
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", kDefaultAction);
@@ -207,9 +262,12 @@ void DesktopNotifications::State::send(WebKitNotification* notification, WeakObj
   }
   const char* title = webkit_notification_get_title(notification);  // (transfer none)
   const char* body = webkit_notification_get_body(notification);    // (transfer none)
+  // The summary is plain text to every server; only the body may be read as markup.
+  g_autofree char* escaped = *body_markup ? g_markup_escape_text(body ? body : "", -1) : nullptr;
   // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "",
-                                       title ? title : "", body ? body : "", &actions, &hints, -1);
+  GVariant* parameters =
+      g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "", title ? title : "",
+                    escaped ? escaped : (body ? body : ""), &actions, &hints, -1);
   auto* call = new NotifyCall{
       weak_from_this(), GObjectRef<WebKitNotification>::retain(notification), std::move(window)};
   g_dbus_connection_call(bus.get(), kService, kPath, kInterface, "Notify", parameters,
@@ -233,7 +291,7 @@ void DesktopNotifications::State::forget(guint32 id) {
 
 DesktopNotifications::DesktopNotifications(std::string app_name, std::string desktop_entry,
                                            context::WindowIcon icon)
-    : state_(std::make_shared<State>()) {
+    : state_(std::make_shared<State>()), limit_(kShownPerWindow, kWindow) {
   state_->app_name = std::move(app_name);
   state_->desktop_entry = std::move(desktop_entry);
   state_->icon = icon;
@@ -250,7 +308,20 @@ DesktopNotifications::~DesktopNotifications() {
   }
 }
 
-void DesktopNotifications::show(WebKitNotification* notification, GtkWindow* window) {
+void DesktopNotifications::show(WebKitNotification* notification, GtkWindow* window,
+                                const std::string& origin) {
+  switch (limit_.event(origin, BurstLimit::Clock::now())) {
+    case BurstLimit::Verdict::kAdmit:
+      break;
+    case BurstLimit::Verdict::kDropAndSay:
+      std::fprintf(stderr,
+                   "vellumcove: %s shows more than %zu notifications in %lld s; the rest are "
+                   "dropped until it slows down\n",
+                   origin.c_str(), kShownPerWindow, static_cast<long long>(kWindow.count()));
+      return;
+    case BurstLimit::Verdict::kDrop:
+      return;
+  }
   WeakObjectRef weak_window(window);
   if (state_->connecting) {
     state_->waiting.emplace_back(GObjectRef<WebKitNotification>::retain(notification),

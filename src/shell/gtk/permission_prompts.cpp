@@ -44,12 +44,41 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   return static_cast<PermissionPrompts*>(prompts)->show_notification(view, notification);
 }
 
+// How long the prompt must have been on screen before Allow takes a click or a key, as browsers
+// delay their security dialogs: a page that asks just before the user presses a key (or clicks
+// where the button will be) must not get the answer that keystroke happens to make.
+constexpr guint kAllowDelayMs = 1000;
+
 struct Prompt {
   PermissionPrompts* prompts;
   std::string origin;
   int kind;
+  GtkWidget* allow = nullptr;  // the dialog's own; insensitive until allow_timer has run
+  SourceId allow_timer;
   bool answered = false;
 };
+
+gboolean on_allow_delay_over(gpointer data) noexcept {
+  auto* prompt = static_cast<Prompt*>(data);
+  prompt->allow_timer.release();
+  gtk_widget_set_sensitive(prompt->allow, TRUE);
+  return G_SOURCE_REMOVE;
+}
+
+// The delay counts from when the dialog is on screen, each time it is: a prompt mapped again
+// (after its window was minimised, say) waits again.
+gboolean on_prompt_mapped(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+  auto* prompt = static_cast<Prompt*>(data);
+  prompt->allow_timer = SourceId(g_timeout_add(kAllowDelayMs, on_allow_delay_over, prompt));
+  return FALSE;
+}
+
+gboolean on_prompt_unmapped(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+  auto* prompt = static_cast<Prompt*>(data);
+  prompt->allow_timer.reset();
+  gtk_widget_set_sensitive(prompt->allow, FALSE);
+  return FALSE;
+}
 
 void on_prompt_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
   auto* prompt = static_cast<Prompt*>(data);
@@ -61,6 +90,7 @@ void on_prompt_response(GtkDialog* dialog, gint response, gpointer data) noexcep
 
 void on_prompt_destroyed(GtkWidget*, gpointer data) noexcept {
   auto* prompt = static_cast<Prompt*>(data);
+  prompt->allow_timer.reset();  // the button goes with the dialog
   // Destroyed with its window before an answer: the waiting requests are denied (their views are
   // going); the session keeps no answer for them.
   if (!prompt->answered) {
@@ -156,7 +186,13 @@ void PermissionPrompts::ask(WebKitWebView* view, WebKitPermissionRequest* reques
   // Return answers Deny: allowing takes a deliberate choice.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  auto* prompt = new Prompt{this, key.first, key.second};
+  auto* prompt = new Prompt{this, key.first, key.second, nullptr, SourceId(), false};
+  // (transfer none): the dialog's own button. Insensitive, it takes no click, no focus (Tab and
+  // the arrows pass it by) and no mnemonic (Alt+A).
+  prompt->allow = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_widget_set_sensitive(prompt->allow, FALSE);
+  g_signal_connect(dialog, "map-event", G_CALLBACK(on_prompt_mapped), prompt);
+  g_signal_connect(dialog, "unmap-event", G_CALLBACK(on_prompt_unmapped), prompt);
   g_signal_connect(dialog, "response", G_CALLBACK(on_prompt_response), prompt);
   g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_prompt_destroyed), prompt, free_prompt,
                         GConnectFlags{});
@@ -181,7 +217,11 @@ void PermissionPrompts::answered(const std::string& origin, int kind, std::optio
 gboolean PermissionPrompts::show_notification(WebKitWebView* view,
                                               WebKitNotification* notification) {
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  notifications_->show(notification, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+  // Bounded per origin of the page; only app pages are ever allowed to show any.
+  const char* address = webkit_web_view_get_uri(view);  // (transfer none)
+  auto page = app_origins_.app_page(address ? address : "");
+  notifications_->show(notification, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                       page ? page->origin() : std::string());
   return TRUE;  // ours, shown or dropped: never the engine's own
 }
 

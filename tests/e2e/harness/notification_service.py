@@ -1,8 +1,10 @@
 """A recording desktop notification service for the end-to-end tests: it owns
 org.freedesktop.Notifications on the bus at --address (a test's own session bus, see
-session_bus.py), appends every Notify call as one JSON line to --log, and clicks a notification
-when asked, as a user clicking it on the desktop would (the ActionInvoked signal with the action
-"default"). Started by the `notification_service` fixture as a process of its own.
+session_bus.py), appends every Notify and GetCapabilities call as one JSON line to --log, and
+clicks a notification when asked, as a user clicking it on the desktop would (the ActionInvoked
+signal with the action "default"). It says it renders markup in bodies ("body-markup"), as the
+common desktops' servers do. Started by the `notification_service` fixture as a process of its
+own.
 
 The runner asks for a click with the method test.vellumcove.Recorder.Click(u id) on the same
 object, and the service says it is ready by creating --ready once it owns the name."""
@@ -78,7 +80,8 @@ def main():
                                    "NotificationClosed", GLib.Variant("(uu)", (number, 3)))
             invocation.return_value(None)
         elif method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
+            record(args.log, {"call": "GetCapabilities"})
+            invocation.return_value(GLib.Variant("(as)", (["actions", "body", "body-markup"],)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("recorder", "vellumcove", "1", "1.2")))
         elif method == "Click":

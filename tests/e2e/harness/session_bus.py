@@ -93,7 +93,8 @@ class NotificationService:
             raise RuntimeError("the notification service did not start")
 
     def calls(self):
-        """The calls recorded so far, as dicts ("call": "Notify" or "CloseNotification")."""
+        """The calls recorded so far, as dicts ("call": "Notify", "CloseNotification" or
+        "GetCapabilities")."""
         if not os.path.exists(self.log):
             return []
         with open(self.log) as log:
