@@ -38,6 +38,21 @@ const NameCase kNameCases[] = {
     {"long_name_cut", std::string(300, 'a'), std::string(200, 'a')},
     // A two-byte character straddling the limit is left out whole, not cut in half.
     {"long_name_cut_at_character", std::string(199, 'a') + "\xc3\xa9tail", std::string(199, 'a')},
+    {"long_name_keeps_extension", std::string(296, 'a') + ".pdf", std::string(196, 'a') + ".pdf"},
+    // The cut before the extension backs up to a character boundary too.
+    {"long_name_keeps_extension_cut_at_character",
+     std::string(195, 'a') + "\xc3\xa9" + std::string(100, 'b') + ".pdf",
+     std::string(195, 'a') + ".pdf"},
+    {"long_name_extension_too_long_to_keep", std::string(250, 'a') + "." + std::string(49, 'b'),
+     std::string(200, 'a')},
+    {"long_name_cut_trims_before_extension", "a" + std::string(299, ' ') + ".pdf", "a.pdf"},
+    {"line_separator_removed", "a\xe2\x80\xa8" "b.txt", "ab.txt"},
+    {"paragraph_separator_removed", "a\xe2\x80\xa9" "b.txt", "ab.txt"},
+    // U+202E RIGHT-TO-LEFT OVERRIDE would show "invoice_fdp.exe" as "invoice_exe.pdf".
+    {"bidi_override_removed", "invoice_\xe2\x80\xae" "fdp.exe", "invoice_fdp.exe"},
+    {"zero_width_space_removed", "a\xe2\x80\x8b" "b.txt", "ab.txt"},
+    {"c1_control_removed", "a\xc2\x85" "b.txt", "ab.txt"},
+    {"invalid_utf8_passes", "a\xff" "b.txt", "a\xff" "b.txt"},
 };
 
 class DownloadNameTest : public ::testing::TestWithParam<NameCase> {};
