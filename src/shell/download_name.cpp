@@ -6,11 +6,12 @@
 namespace vc::shell {
 namespace {
 
-// Characters a name never keeps: C0 controls and DEL, and the characters that change how the
-// rest of a line is shown without being seen themselves: format characters (general category
-// Cf: bidirectional overrides, zero-width characters) and the line and paragraph separators
-// (Zl, Zp).
-std::string without_invisible_characters(std::string_view text) {
+// Characters a name never keeps, each replaced with "_" as the engine replaces those it finds:
+// control characters (general category Cc), and the characters that change how the rest of a
+// line is shown without being seen themselves: format characters (Cf: bidirectional overrides,
+// zero-width characters) and the line and paragraph separators (Zl, Zp), which the engine lets
+// through.
+std::string with_invisible_characters_replaced(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -24,6 +25,7 @@ std::string without_invisible_characters(std::string_view text) {
       const int8_t type = u_charType(c);
       if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR ||
           type == U_PARAGRAPH_SEPARATOR) {
+        kept.push_back('_');
         continue;
       }
     }
@@ -54,7 +56,7 @@ std::string download_file_name(std::string_view suggested) {
   if (size_t slash = suggested.find_last_of("/\\"); slash != std::string_view::npos) {
     suggested.remove_prefix(slash + 1);
   }
-  std::string name = without_invisible_characters(suggested);
+  std::string name = with_invisible_characters_replaced(suggested);
   size_t first = name.find_first_not_of(". ");
   if (first == std::string::npos) return std::string(kFallbackDownloadName);
   name.erase(0, first);

@@ -7,9 +7,9 @@
 
 namespace vc::shell {
 
-// The last path part of suggested (after the last "/" or "\"), without control characters and
-// without the invisible characters that reorder or break what is shown (format characters such as
-// U+202E, line and paragraph separators), without leading dots and spaces (no hidden files, no
+// The last path part of suggested (after the last "/" or "\"), with "_" in place of control
+// characters and of the invisible characters that reorder or break what is shown (format
+// characters such as U+202E, line and paragraph separators), without leading dots and spaces (no hidden files, no
 // "." or ".."), without trailing dots and spaces, and at most kMaxDownloadNameBytes bytes long:
 // a longer name is cut at a UTF-8 character boundary before its extension, which it keeps. An
 // empty result becomes kFallbackDownloadName. Bytes that are not valid UTF-8 pass through: the

@@ -10,28 +10,16 @@
 #include <vector>
 
 #include "src/web/url.h"
+#include "src/web/uts46.h"
 
 namespace vc::web {
 namespace {
 
 using ScriptSet = std::bitset<USCRIPT_CODE_LIMIT>;
 
-const UIDNA* uts46_to_unicode() {
-  // NOTE: opened once; a UIDNA object is immutable after opening and ICU documents its use from
-  // several threads at once as safe.
-  static const UIDNA* const instance = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                  &status);
-    return U_SUCCESS(status) ? idna : nullptr;
-  }();
-  return instance;
-}
-
 // The label decoded by UTS #46 ToUnicode, or nullopt when ICU reports any error for it.
 std::optional<std::string> decode_label(std::string_view label) {
-  const UIDNA* idna = uts46_to_unicode();
+  const UIDNA* idna = uts46();
   if (idna == nullptr || label.size() > INT32_MAX / 4) return std::nullopt;
   std::string output(label.size() * 4 + 16, '\0');
   UErrorCode status = U_ZERO_ERROR;

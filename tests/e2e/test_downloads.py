@@ -10,6 +10,7 @@ The scenario pages are site/app/downloads.html and site/app/downloads-frame.html
 import os
 import signal
 import time
+import urllib.parse
 
 import pytest
 
@@ -214,6 +215,29 @@ def test_failed_download_is_shown_and_keeps_the_replaced_file(shell, site, deskt
     save_sentinel(user, site, folder)
     assert listing(folder) == ["done.txt", "notes.txt"]
     assert (folder / "notes.txt").read_text() == USERS_NOTES
+
+
+NAME_CASES = [
+    # name, the name the page suggests, the name the file is saved under
+    # The engine replaces control and format characters with "_" itself, but not these.
+    ("line_and_paragraph_separators_replaced", "a\u2028b\u2029c.txt", "a_b_c.txt"),
+    ("long_name_keeps_its_extension", "r" * 296 + ".pdf", "r" * 196 + ".pdf"),
+]
+
+
+@pytest.mark.parametrize("suggested,saved", [case[1:] for case in NAME_CASES],
+                         ids=[case[0] for case in NAME_CASES])
+def test_suggested_name_is_saved_plain(shell, site, desktop, window_manager, session_bus,
+                                       tmp_path, suggested, saved):
+    folder = downloads_folder(tmp_path)
+    query = "file=notes.txt&as=" + urllib.parse.quote(suggested)
+    user = start(shell, site, desktop, session_bus, query)
+    dialog = user.wait_dialog("Save File")
+    user.press(dialog, "Return")
+    user.wait_gone(dialog)
+    assert wait_until(lambda: (folder / saved).exists() and
+                      (folder / saved).read_text() == site_file("notes.txt")), listing(folder)
+    assert listing(folder) == [saved]
 
 
 def test_partial_files_left_by_a_killed_shell_are_removed_at_the_next_start(
