@@ -168,11 +168,13 @@ void remove_own_regular_file(int folder_fd, const std::string& name) {
 // there, with the engine's transfer files beside them, then the record.
 void remove_recorded_partial_files(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
   const std::string& record_path = *static_cast<const std::string*>(data);
-  int record_fd = g_open(record_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (record_fd < 0) return;
+  // Not through a link: a record that is not a plain file is removed unread.
+  // (O_NONBLOCK: a pipe put in its place does not hold the worker.)
+  int record_fd =
+      g_open(record_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   std::string text;
   struct stat info {};
-  if (fstat(record_fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (record_fd >= 0 && fstat(record_fd, &info) == 0 && S_ISREG(info.st_mode)) {
     text.resize(kMaxPartialDownloadRecordBytes);
     size_t filled = 0;
     ssize_t got = 0;
@@ -182,7 +184,7 @@ void remove_recorded_partial_files(GTask*, gpointer, gpointer data, GCancellable
     }
     text.resize(filled);
   }
-  close(record_fd);
+  if (record_fd >= 0) close(record_fd);
   for (const PartialDownload& partial : read_partial_download_record(text)) {
     // The recorded folder itself, not a link put in its place.
     int folder_fd = g_open(partial.folder.c_str(),
