@@ -12,6 +12,7 @@
 #include "src/web/url.h"
 #include "src/web/url_failure.h"
 #include "src/web/usv_string.h"
+#include "src/web/uts46.h"
 
 namespace vc::web {
 namespace {
@@ -331,12 +332,9 @@ constexpr uint32_t kIgnoredIdnaErrors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-// https://url.spec.whatwg.org/#domain-parser-toascii with beStrict false: UTS #46 ToASCII with
-// CheckHyphens false, CheckBidi true, CheckJoiners true, UseSTD3ASCIIRules false,
-// Transitional_Processing false, VerifyDnsLength false.
+}  // namespace
+
 const UIDNA* uts46() {
-  // NOTE: opened once; a UIDNA object is immutable after opening and ICU documents its use from
-  // several threads at once as safe.
   static const UIDNA* const instance = [] {
     UErrorCode status = U_ZERO_ERROR;
     UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
@@ -347,6 +345,8 @@ const UIDNA* uts46() {
   }();
   return instance;
 }
+
+namespace {
 
 std::optional<std::string> unicode_to_ascii(std::string_view domain) {
   const UIDNA* idna = uts46();

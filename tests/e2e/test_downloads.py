@@ -2,11 +2,15 @@
 dialog, driven here with real keys. Return saves into the download folder (created if missing);
 Escape saves nothing and leaves the user's file of the same name as it was; replacing that file
 takes the dialog's own confirmation; offers from a frame on another host inside the app go the same
-way; a saved download shows a bar above the page whose Open button hands the file to the desktop.
+way; a saved download shows a bar above the page whose Open button hands the file to the desktop; the
+partial files of a shell killed mid-transfer are removed at its next start, and no other file a
+hostile record of them names.
 The scenario pages are site/app/downloads.html and site/app/downloads-frame.html."""
 
 import os
+import signal
 import time
+import urllib.parse
 
 import pytest
 
@@ -211,3 +215,84 @@ def test_failed_download_is_shown_and_keeps_the_replaced_file(shell, site, deskt
     save_sentinel(user, site, folder)
     assert listing(folder) == ["done.txt", "notes.txt"]
     assert (folder / "notes.txt").read_text() == USERS_NOTES
+
+
+NAME_CASES = [
+    # name, the name the page suggests, the name the file is saved under
+    # The engine replaces control and format characters with "_" itself, but not these.
+    ("line_and_paragraph_separators_replaced", "a\u2028b\u2029c.txt", "a_b_c.txt"),
+    ("long_name_keeps_its_extension", "r" * 296 + ".pdf", "r" * 196 + ".pdf"),
+]
+
+
+@pytest.mark.parametrize("suggested,saved", [case[1:] for case in NAME_CASES],
+                         ids=[case[0] for case in NAME_CASES])
+def test_suggested_name_is_saved_plain(shell, site, desktop, window_manager, session_bus,
+                                       tmp_path, suggested, saved):
+    folder = downloads_folder(tmp_path)
+    query = "file=notes.txt&as=" + urllib.parse.quote(suggested)
+    user = start(shell, site, desktop, session_bus, query)
+    dialog = user.wait_dialog("Save File")
+    user.press(dialog, "Return")
+    user.wait_gone(dialog)
+    assert wait_until(lambda: (folder / saved).exists() and
+                      (folder / saved).read_text() == site_file("notes.txt")), listing(folder)
+    assert listing(folder) == [saved]
+
+
+def test_partial_files_left_by_a_killed_shell_are_removed_at_the_next_start(
+        shell, site, desktop, window_manager, session_bus, tmp_path):
+    folder = downloads_folder(tmp_path)
+    folder.mkdir(parents=True)
+    record = tmp_path / "profile" / "state" / "com.ardmoth.vellumcove" / "partial-downloads"
+    # The server sends the file, then a byte at a time: the transfer is in progress until the
+    # shell's whole process group is ended, as at a logout.
+    user = start(shell, site, desktop, session_bus, "file=done.txt%3Fslow")
+    dialog = user.wait_dialog("Save File")
+    user.press(dialog, "Return")
+    user.wait_gone(dialog)
+
+    def partials():
+        return [name for name in listing(folder) if name.startswith(".done.txt.")]
+
+    assert wait_until(lambda: any(name.endswith(".part") for name in partials()) and
+                      any(name.endswith(".part.wkdownload") for name in partials())), \
+        listing(folder)
+    ours = partials()
+    recorded = record.read_text()
+    assert [name for name in ours if name.endswith(".part")][0] in recorded
+    os.killpg(user.program.pid, signal.SIGKILL)
+    user.program.wait()
+    assert partials() == ours
+
+    # Files a hostile record names besides: none is a partial file of the shell's in the folder
+    # recorded with it, so every one stays.
+    (folder / "notes.txt").write_text(USERS_NOTES)
+    secret = tmp_path / "profile" / "home" / ".secret.txt.0123abcd.part"
+    secret.write_text(USERS_NOTES)
+    (folder / ".link.txt.0123abcd.part").symlink_to(folder / "notes.txt")
+    elsewhere = tmp_path / "profile" / "home" / "Documents"
+    elsewhere.mkdir()
+    (elsewhere / ".doc.txt.0123abcd.part").write_text(USERS_NOTES)
+    (tmp_path / "profile" / "home" / "Linked").symlink_to(elsewhere)
+    home = os.path.dirname(str(folder))
+    hostile = "".join(f"{where}\t{name}\n" for where, name in [
+        (folder, "notes.txt"),
+        (f"{folder}/..", ".secret.txt.0123abcd.part"),
+        (folder, ".link.txt.0123abcd.part"),
+        (f"{home}/Linked", ".doc.txt.0123abcd.part"),
+    ])
+    # Before the shell's own entries, so the removal has passed them once those are gone.
+    record.write_text(hostile + recorded)
+    kept = {folder / "notes.txt", secret, folder / ".link.txt.0123abcd.part",
+            elsewhere / ".doc.txt.0123abcd.part"}
+
+    site.set_scenario("")
+    program = shell(env=session_bus.env)
+    last_run = record.with_name(record.name + ".last")
+    assert wait_until(lambda: partials() == [] and not last_run.exists()), listing(folder)
+    assert program.running()
+    for path in kept:
+        assert os.path.lexists(path), path
+    assert (folder / "notes.txt").read_text() == USERS_NOTES
+    assert secret.read_text() == USERS_NOTES

@@ -2,8 +2,9 @@
 gives the crash page, whose Reload button, Enter and F5 bring the page back; a load that fails
 (refused connection, no network, untrusted certificate) gives the load-error page with the
 reason in plain words and a Retry button, never a way past a certificate error. The pages show
-hostile addresses as text only, and the product icon sharp at a window scale of 2 (matching its
-drawing rendered at that size, not its 32 px raster blown up). Screenshots go to /tmp/vc-*.png
+only the host of an address, as text (punycode where the name could pass for another), and the
+product icon sharp at a window scale of 2 (matching its drawing rendered at that size, not its
+32 px raster blown up). Screenshots go to /tmp/vc-*.png
 for a person to look at."""
 
 import os
@@ -119,7 +120,8 @@ def test_killed_web_process_shows_the_crash_page_whose_reload_brings_the_app_bac
         image.save_png("/tmp/vc-crash-page.png")
     text = copy_page_text(desktop, window)
     assert "The page stopped working" in text
-    assert APP in text
+    assert "www.vellumcove.com" in text
+    assert "/app" not in text
     assert "Reload" in text
 
     reloading = time.monotonic()
@@ -156,7 +158,8 @@ def test_refused_connection_shows_the_error_page_and_retry_loads_the_app_once_th
     image.save_png("/tmp/vc-error-page.png")
     text = copy_page_text(desktop, window)
     assert "Connection refused" in text
-    assert address in text
+    assert "www.vellumcove.com:8443" in text
+    assert "/app" not in text
     assert "Retry" in text
 
     server = servers(8443, 8080)
@@ -165,19 +168,21 @@ def test_refused_connection_shows_the_error_page_and_retry_loads_the_app_once_th
 
 
 LOAD_ERROR_CASES = [
-    # (name, address, server: None or "untrusted", words the page must show)
-    ("refused", "https://www.vellumcove.com:8443/app/x", None, "Connection refused"),
+    # (name, address, server: None or "untrusted", words the page must show, the host it shows)
+    ("refused", "https://www.vellumcove.com:8443/app/x", None, "Connection refused",
+     "www.vellumcove.com:8443"),
     # The sandbox has no network at all: a name that does not resolve there means offline.
-    ("no_network", "https://vellumcove.com/app", None, "You are offline"),
+    ("no_network", "https://vellumcove.com/app", None, "You are offline", "vellumcove.com"),
     ("untrusted_certificate", "https://www.vellumcove.com:8444/app", "untrusted",
-     "This connection is not secure"),
+     "This connection is not secure", "www.vellumcove.com:8444"),
 ]
 
 
-@pytest.mark.parametrize("address,server,words", [c[1:] for c in LOAD_ERROR_CASES],
+@pytest.mark.parametrize("address,server,words,host", [c[1:] for c in LOAD_ERROR_CASES],
                          ids=[c[0] for c in LOAD_ERROR_CASES])
 def test_failed_load_says_why_in_plain_words_and_never_offers_to_go_past_it(
-        shell, site, desktop, servers, tmp_path, hosts_without_apex, address, server, words):
+        shell, site, desktop, servers, tmp_path, hosts_without_apex, address, server, words,
+        host):
     untrusted = None
     if server == "untrusted":
         cert, key = untrusted_certificate(tmp_path)
@@ -190,7 +195,7 @@ def test_failed_load_says_why_in_plain_words_and_never_offers_to_go_past_it(
     text = copy_page_text(desktop, window)
     # The shell's error output names the engine's error behind the words.
     assert words in text, (text, errors.read_text())
-    assert address in text
+    assert host in text
     for offer in ("Proceed", "proceed", "Continue", "continue", "anyway", "Accept"):
         assert offer not in text
     if untrusted:
@@ -202,17 +207,37 @@ def test_failed_load_says_why_in_plain_words_and_never_offers_to_go_past_it(
         assert untrusted.site.requested(address) == []
 
 
-def test_hostile_address_shows_as_text_only(shell, site, desktop):
+HOST_CASES = [
+    # (name, address the page fails, the host the error page shows, text it must not show)
+    # A page fails an address on purpose to have its words shown under the product's name.
+    ("hostile_path",
+     "https://session-expired.example/YOUR-VELLUMCOVE-ACCOUNT-IS-LOCKED/"
+     "call-support-at-555-0100?reason=locked#now",
+     "session-expired.example", ["YOUR-VELLUMCOVE", "ACCOUNT", "555-0100", "locked"]),
     # The engine percent-encodes < > " in an address, but not "&": character references in the
     # address would turn into markup characters if the page did not escape what it shows.
-    address = "https://www.vellumcove.com:8443/app?q=&lt;b&gt;bold&lt;/b&gt;&amp;"
+    ("markup_in_query", "https://www.vellumcove.com:8443/app?q=&lt;b&gt;bold&lt;/b&gt;&amp;",
+     "www.vellumcove.com:8443", ["<b>", "bold", "&lt;"]),
+    # A single-script name is shown as its owner wrote it ...
+    ("idn_decoded", "https://b\u00fccher.example/app", "b\u00fccher.example",
+     ["xn--", "/app"]),
+    # ... a name that passes for a Latin one (Cyrillic "appie") as the punycode it is.
+    ("idn_lookalike_as_punycode", "https://\u0430\u0440\u0440\u04cf\u0435.com/app",
+     "xn--80ak6aa92e.com", ["\u0430\u0440\u0440", "/app"]),
+]
+
+
+@pytest.mark.parametrize("address,host,hidden", [c[1:] for c in HOST_CASES],
+                         ids=[c[0] for c in HOST_CASES])
+def test_error_page_shows_the_host_only(shell, site, desktop, address, host, hidden):
     site.set_scenario(address)
     program = shell()
     window = desktop.wait_window(program.pid)
     wait_colour(desktop, window, BUTTON)
     text = copy_page_text(desktop, window)
-    assert address in text
-    assert "<b>" not in text
+    assert host in text, text
+    for words in hidden:
+        assert words not in text, text
 
 
 def tile_box(image):

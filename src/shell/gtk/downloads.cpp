@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "src/shell/download_name.h"
+#include "src/shell/partial_downloads.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/view_bars.h"
 #include "src/shell/gtk/wayland_display.h"
@@ -37,6 +39,8 @@ enum BarResponse : gint { kOpenFile = 1, kOpenFolder = 2 };
 // ends (they hold the download, which holds them).
 struct PendingDownload {
   GObjectRef<WebKitDownload> download;
+  // The record of partial files (partial_downloads.h), or "" for none.
+  std::string record_path;
   // The view that started it; it may be gone by the time the download ends.
   WeakObjectRef view;
   std::string file_name;  // as offered, then as chosen
@@ -113,24 +117,102 @@ void show_outcome(WebKitWebView* view, const PendingDownload& pending) {
   show_view_bar(view, kDownloadBarKey, bar);
 }
 
-// Makes a new, empty, hidden file beside path for the transfer; its path, or "" when the folder
-// takes no new file (the dialog's folder may be read-only).
-std::string create_partial_file(const char* path) {
+// Adds the partial file folder/name to the record at record_path, so that the next start removes
+// it if this process ends before the transfer does. One short append in the state folder.
+void record_partial_file(const std::string& record_path, const char* folder, const char* name) {
+  const std::string line = partial_download_record_line({folder, name});
+  if (record_path.empty() || line.empty()) return;
+  g_autofree char* state_folder = g_path_get_dirname(record_path.c_str());
+  g_mkdir_with_parents(state_folder, 0700);
+  int fd = g_open(record_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
+  if (fd < 0 || write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    int error = errno;
+    g_printerr("vellumcove: could not record the partial download file in %s: %s\n",
+               record_path.c_str(), g_strerror(error));
+  }
+  if (fd >= 0) close(fd);
+}
+
+// Makes a new, empty, hidden file beside path for the transfer, recorded in record_path; its
+// path, or "" when the folder takes no new file (the dialog's folder may be read-only).
+std::string create_partial_file(const char* path, const std::string& record_path) {
   g_autofree char* folder = g_path_get_dirname(path);
   g_autofree char* base = g_path_get_basename(path);
   // Like mkstemp, but with the mode every new file gets (0666 less the umask), which the saved
   // file keeps.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    g_autofree char* name = g_strdup_printf(".%s.%08x.part", base, g_random_int());
-    g_autofree char* partial = g_build_filename(folder, name, nullptr);
+    const std::string name = partial_download_name(base, g_random_int());
+    g_autofree char* partial = g_build_filename(folder, name.c_str(), nullptr);
     int fd = g_open(partial, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       close(fd);
+      record_partial_file(record_path, folder, name.c_str());
       return partial;
     }
     if (errno != EEXIST) break;
   }
   return {};
+}
+
+// Removes name in the folder open as folder_fd if it is a regular file of this user's, never
+// what a symbolic link points to (unlinkat removes a link itself).
+void remove_own_regular_file(int folder_fd, const std::string& name) {
+  struct stat info {};
+  if (fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISREG(info.st_mode) || info.st_uid != getuid()) return;
+  unlinkat(folder_fd, name.c_str(), 0);
+}
+
+// Worker thread: removes the partial files the record at the task's path names that are still
+// there, with the engine's transfer files beside them, then the record.
+void remove_recorded_partial_files(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
+  const std::string& record_path = *static_cast<const std::string*>(data);
+  // Not through a link: a record that is not a plain file is removed unread.
+  // (O_NONBLOCK: a pipe put in its place does not hold the worker.)
+  int record_fd =
+      g_open(record_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  std::string text;
+  struct stat info {};
+  if (record_fd >= 0 && fstat(record_fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    text.resize(kMaxPartialDownloadRecordBytes);
+    size_t filled = 0;
+    ssize_t got = 0;
+    while (filled < text.size() &&
+           (got = read(record_fd, text.data() + filled, text.size() - filled)) > 0) {
+      filled += static_cast<size_t>(got);
+    }
+    text.resize(filled);
+  }
+  if (record_fd >= 0) close(record_fd);
+  for (const PartialDownload& partial : read_partial_download_record(text)) {
+    // The recorded folder itself, not a link put in its place.
+    int folder_fd = g_open(partial.folder.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (folder_fd < 0) continue;
+    remove_own_regular_file(folder_fd, partial.name);
+    remove_own_regular_file(folder_fd, partial.name + std::string(kEngineTransferSuffix));
+    close(folder_fd);
+  }
+  g_unlink(record_path.c_str());
+}
+
+// Sets the record of the last run aside, where the downloads of this run do not add to it, and
+// has a worker remove the partial files it names: the download folder may be slow (a network
+// folder), and nothing waits for the removal.
+void remove_partial_files_of_last_run(const std::string& record_path) {
+  if (record_path.empty()) return;
+  const std::string last_run = record_path + ".last";
+  // A record set aside by a run that ended before its worker was done is handled first; the
+  // newer record then waits for the next start.
+  if (!g_file_test(last_run.c_str(), G_FILE_TEST_EXISTS) &&
+      g_rename(record_path.c_str(), last_run.c_str()) != 0) {
+    return;
+  }
+  g_autoptr(GTask) task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+  g_task_set_task_data(task, new std::string(last_run),
+                       +[](gpointer data) noexcept { delete static_cast<std::string*>(data); });
+  g_task_run_in_thread(task, remove_recorded_partial_files);
 }
 
 void on_save_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
@@ -141,7 +223,7 @@ void on_save_response(GtkDialog* dialog, gint response, gpointer data) noexcept 
   if (response == GTK_RESPONSE_ACCEPT)
     path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
   gtk_widget_destroy(GTK_WIDGET(dialog));
-  std::string partial = path ? create_partial_file(path) : std::string();
+  std::string partial = path ? create_partial_file(path, pending->record_path) : std::string();
   g_autofree char* uri =
       partial.empty() ? nullptr : g_filename_to_uri(partial.c_str(), nullptr, nullptr);
   if (!uri) {
@@ -253,8 +335,9 @@ void on_finished(WebKitDownload* download, gpointer data) noexcept {
   if (auto view = pending->view.lock<WebKitWebView>()) show_outcome(view.get(), *pending);
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) noexcept {
   auto pending = std::make_shared<PendingDownload>();
+  pending->record_path = *static_cast<const std::string*>(data);
   pending->download = GObjectRef<WebKitDownload>::retain(download);
   WebKitWebView* view = webkit_download_get_web_view(download);  // (transfer none)
   pending->view = WeakObjectRef(view);
@@ -272,8 +355,18 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 }  // namespace
 
-DownloadConsent::DownloadConsent(WebKitWebContext* context)
-    : started_(context, "download-started", G_CALLBACK(on_download_started), nullptr) {}
+DownloadConsent::DownloadConsent(WebKitWebContext* context, const std::string& app_id)
+    : record_path_(partial_downloads_record_path(app_id)),
+      started_(context, "download-started", G_CALLBACK(on_download_started), &record_path_) {
+  remove_partial_files_of_last_run(record_path_);
+}
+
+std::string partial_downloads_record_path(const std::string& app_id) {
+  if (app_id.empty()) return {};
+  g_autofree char* path =
+      g_build_filename(g_get_user_state_dir(), app_id.c_str(), "partial-downloads", nullptr);
+  return path;
+}
 
 char* download_folder() {
   const char* home = g_get_home_dir();

@@ -5,10 +5,17 @@
 // writes nothing, and an existing file is replaced only after the dialog's own confirmation. When
 // a saved download ends, a bar above its web view names the file and offers to open it or its
 // folder, or says why it failed.
+//
+// The engine writes each transfer into a hidden partial file beside the chosen name, moved over
+// it once complete. Each partial file is recorded in the application's state folder as it is made;
+// when the process is ended mid-transfer, the next start removes those of the record's files that
+// are still there (partial_downloads.h says which entries are acted on).
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <string>
 
 #include "src/shell/gtk/signal_connection.h"
 
@@ -16,14 +23,22 @@ namespace vc::shell::gtk {
 
 class DownloadConsent {
  public:
-  // Watches every download of context. UI thread; the object must outlive the context's views.
-  explicit DownloadConsent(WebKitWebContext* context);
+  // Watches every download of context, recording its partial files for app_id; starts the
+  // removal, on a worker thread, of the partial files the last run left. UI thread, once per
+  // process and only in the instance that holds the profile; the object must outlive the
+  // context's views.
+  DownloadConsent(WebKitWebContext* context, const std::string& app_id);
   DownloadConsent(const DownloadConsent&) = delete;
   DownloadConsent& operator=(const DownloadConsent&) = delete;
 
  private:
+  std::string record_path_;  // the handlers' data
   SignalConnection started_;
 };
+
+// The record of partial download files: "partial-downloads" in the application's folder under
+// $XDG_STATE_HOME (~/.local/state).
+std::string partial_downloads_record_path(const std::string& app_id);
 
 // The folder the save dialog starts in: the user's XDG download folder, or "Downloads" in the
 // home folder when there is none or it is the home folder itself; created if missing. (transfer

@@ -3,6 +3,7 @@
 #include "src/shell/gtk/embedded_pages.h"
 #include "src/shell/gtk/html_template.h"
 #include "src/shell/os_services.h"
+#include "src/web/host_display.h"
 
 namespace vc::shell::gtk {
 namespace {
@@ -22,7 +23,9 @@ std::string render_failure_page(const PageParts& parts, std::string_view address
        {"product_name", std::string(product_name)},
        {"heading", std::string(parts.text.heading)},
        {"explanation", std::string(parts.text.explanation)},
-       {"address", std::string(address)},
+       // The host only: the rest of the address is its author's text, and a page can fail an
+       // address on purpose to have it shown under the product's name.
+       {"address", web::display_address_host(address)},
        {"retry_address", std::string(address)},
        {"button_label", std::string(parts.button_label)},
        {"hint", std::string(parts.hint)}});

@@ -43,8 +43,8 @@ struct FailurePageText {
 FailurePageText load_failure_text(LoadFailure failure);
 FailurePageText page_crash_text(PageCrash crash);
 
-// The whole page, every value escaped. address: the failing (or crashed) page's address, shown
-// as text and used by the button; the caller passes only http or https addresses. icon_uri: a
+// The whole page, every value escaped. address: the failing (or crashed) page's address, loaded
+// again by the button; the page shows only its host and port (web::display_address_host); the caller passes only http or https addresses. icon_uri: a
 // data: URI of the product icon, or empty for none. product_name: e.g. "Vellumcove".
 std::string render_load_error_page(LoadFailure failure, std::string_view address,
                                    std::string_view product_name, std::string_view icon_uri);

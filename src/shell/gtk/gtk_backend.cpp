@@ -141,7 +141,7 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     portal_answered_ = true;
     start_when_ready();
   });
-  downloads_ = std::make_unique<DownloadConsent>(web_context_.get());
+  downloads_ = std::make_unique<DownloadConsent>(web_context_.get(), app_id_);
   permission_prompts_ = std::make_unique<PermissionPrompts>(
       AppOrigins(context.permissions), context.identity.product_name,
       std::make_unique<DesktopNotifications>(context.identity.product_name, application_id,

@@ -23,6 +23,9 @@ Serves one site folder on every test host, over HTTPS (default port 443) and pla
   "#provider-fragment", as a provider redirects the browser to a loopback client (RFC 8252).
 - A GET of a file whose query has "truncate" is answered with a Content-Length 1000 bytes longer
   than the file and only the file's bytes before the connection closes: a transfer that fails.
+- A GET of a file whose query has "slow" is answered with the file's bytes and 4096 bytes more,
+  then one more byte every 0.2 s for 60 s (its Content-Length counts them all): a transfer that
+  stays in progress.
 - POST /__reset: forgets every report, the request log and the scenario.
 - POST /__scenario with an address as body, GET /__scenario: the page the app page (site/app.html)
   goes on to once loaded, so a runner can start the unchanged shell on a scenario page; GET
@@ -230,24 +233,51 @@ class FixtureHandler(SimpleHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(body)
             return
-        if "truncate" in urllib.parse.parse_qs(url.query, keep_blank_values=True):
+        flags = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        if "truncate" in flags:
             self._send_truncated()
+            return
+        if "slow" in flags:
+            self._send_slowly()
             return
         super().do_GET()
 
-    def _send_truncated(self):
+    def _send_file_head(self, extra_length):
+        """Sends the head of a response with the requested file's bytes and extra_length bytes
+        more, then the file's bytes; False (after a 404) when there is no such file."""
         path = self.translate_path(self.path)
         if not os.path.isfile(path):
             self._send_empty(404)
-            return
+            return False
         with open(path, "rb") as f:
             body = f.read()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(len(body) + 1000))
+        self.send_header("Content-Length", str(len(body) + extra_length))
         self.end_headers()
         self.wfile.write(body)
         self.wfile.flush()
+        return True
+
+    def _send_slowly(self):
+        # The first bytes at once: the engine sniffs the content type from the first 512 bytes
+        # before it hands the response on.
+        filler, ticks = 4096, 300
+        try:
+            if not self._send_file_head(filler + ticks):
+                return
+            self.wfile.write(b"." * filler)
+            self.wfile.flush()
+            for _ in range(ticks):
+                time.sleep(0.2)
+                self.wfile.write(b".")
+                self.wfile.flush()
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def _send_truncated(self):
+        self._send_file_head(1000)
         self.close_connection = True
 
 

@@ -31,13 +31,29 @@ const NameCase kNameCases[] = {
     {"trailing_slash_names_nothing", "folder/", "download"},
     {"empty", "", "download"},
     {"hidden_file_made_visible", ".profile", "profile"},
-    {"newline_and_nul_removed", std::string("a\nb\0c.txt", 9), "abc.txt"},
-    {"escape_and_delete_removed", "a\x1b[31m\x7f.txt", "a[31m.txt"},
+    {"newline_and_nul_replaced", std::string("a\nb\0c.txt", 9), "a_b_c.txt"},
+    {"escape_and_delete_replaced", "a\x1b[31m\x7f.txt", "a_[31m_.txt"},
     {"spaces_and_dots_trimmed", "  report.pdf. . ", "report.pdf"},
     {"inner_spaces_kept", "my report.pdf", "my report.pdf"},
     {"long_name_cut", std::string(300, 'a'), std::string(200, 'a')},
     // A two-byte character straddling the limit is left out whole, not cut in half.
     {"long_name_cut_at_character", std::string(199, 'a') + "\xc3\xa9tail", std::string(199, 'a')},
+    {"long_name_keeps_extension", std::string(296, 'a') + ".pdf", std::string(196, 'a') + ".pdf"},
+    // The cut before the extension backs up to a character boundary too.
+    {"long_name_keeps_extension_cut_at_character",
+     std::string(195, 'a') + "\xc3\xa9" + std::string(100, 'b') + ".pdf",
+     std::string(195, 'a') + ".pdf"},
+    {"long_name_extension_too_long_to_keep", std::string(250, 'a') + "." + std::string(49, 'b'),
+     std::string(200, 'a')},
+    {"long_name_cut_trims_before_extension", "a" + std::string(299, ' ') + ".pdf", "a.pdf"},
+    {"line_separator_replaced", "a\xe2\x80\xa8" "b.txt", "a_b.txt"},
+    {"paragraph_separator_replaced", "a\xe2\x80\xa9" "b.txt", "a_b.txt"},
+    // U+202E RIGHT-TO-LEFT OVERRIDE would show "invoice_fdp.exe" as "invoice_exe.pdf".
+    {"bidi_override_replaced", "invoice\xe2\x80\xae" "fdp.exe", "invoice_fdp.exe"},
+    {"zero_width_space_replaced", "a\xe2\x80\x8b" "b.txt", "a_b.txt"},
+    {"c1_control_replaced", "a\xc2\x85" "b.txt", "a_b.txt"},
+    {"leading_separator_replaced_not_trimmed", "\xe2\x80\xa8.bashrc", "_.bashrc"},
+    {"invalid_utf8_passes", "a\xff" "b.txt", "a\xff" "b.txt"},
 };
 
 class DownloadNameTest : public ::testing::TestWithParam<NameCase> {};
