@@ -103,7 +103,7 @@ TEST(FailurePagesTest, HostileAddressIsTextInBothPages) {
        {render_load_error_page(LoadFailure::kRefused, address, "Vellumcove", ""),
         render_crash_page(PageCrash::kCrashed, address, "Vellumcove", "")}) {
     EXPECT_EQ(count(page, "<script"), 0u);
-    EXPECT_EQ(count(page, escaped), 2u);  // the address shown, and the button's target
+    EXPECT_EQ(count(page, escaped), 1u);  // the button's target; the page shows only the host
   }
 }
 
