@@ -35,17 +35,10 @@ def click_when_asked(site, desktop, program, main, count):
 def allow(site, desktop, program, prompt):
     """Answers the prompt with Alt+A once Allow takes keys: it takes none until the prompt has
     been on screen for a moment, so the key is pressed again until the page reports an answer."""
-    def pressed_and_answered():
-        # The modal prompt has the focus; if it has just gone, the key reaches the page, which
-        # ignores it.
-        desktop.xdotool("key", "alt+a")
-        try:
-            site.wait_one(kind("answer"), after=program.started, timeout=0.3)
-        except TimeoutError:
-            return False
-        return True
-
-    assert wait_until(pressed_and_answered, timeout=60), "Alt+A never answered the prompt"
+    # The modal prompt has the focus; if it has just gone, the key reaches the page, which
+    # ignores it.
+    site.act_until(lambda: desktop.xdotool("key", "alt+a"), kind("answer"),
+                   after=program.started, timeout=60)
 
 
 def allow_notifications(site, desktop, program):

@@ -65,3 +65,16 @@ class FixtureSite:
 
     def wait_one(self, predicate, after=None, timeout=30):
         return self.wait_for(predicate, 1, after, timeout)[0]
+
+    def act_until(self, act, predicate, after=None, timeout=30, each=0.3):
+        """Does `act()` again every `each` seconds until a report matching `predicate` arrives
+        after `after` (a key a dialog takes only after a moment on screen, say); returns the
+        report. Raises TimeoutError if none comes within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            act()
+            try:
+                return self.wait_one(predicate, after=after, timeout=each)
+            except TimeoutError:
+                if time.monotonic() > deadline:
+                    raise

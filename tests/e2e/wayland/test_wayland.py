@@ -190,8 +190,10 @@ def test_permission_prompt_opens_and_allows_with_alt_a(sway, shell, site, tmp_pa
     prompt = dialog_of(sway, program, main, TITLE)
     assert prompt["app_id"] == APP_ID
     sway.screenshot(str(tmp_path / "permission-prompt.png"))
-    keyboard.key("alt+a")
-    answer = site.wait_one(kind("answer"), after=program.started, timeout=30)["body"]
+    # Allow takes no keys until the prompt has been on screen for a moment: the key is pressed
+    # again until the page reports an answer.
+    answer = site.act_until(lambda: keyboard.key("alt+a"), kind("answer"),
+                            after=program.started)["body"]
     assert answer["result"] == "granted"
     wait_gone(sway, program, prompt)
     assert close_and_wait(sway, program) == 0
