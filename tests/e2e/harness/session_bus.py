@@ -8,6 +8,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 import pytest
@@ -162,6 +163,20 @@ class DocumentPortal:
         connection.close_sync(None)
         return reply.unpack()[0][0]
 
+    def _threads_state(self):
+        """Each thread of the portal's process as "tid:state:wchan"."""
+        states = []
+        task = f"/proc/{self.process.pid}/task"
+        for tid in sorted(os.listdir(task)) if os.path.isdir(task) else []:
+            try:
+                with open(f"{task}/{tid}/stat") as stat:
+                    state = stat.read().rsplit(")", 1)[1].split()[0]
+                with open(f"{task}/{tid}/wchan") as wchan:
+                    states.append(f"{tid}:{state}:{wchan.read().strip()}")
+            except OSError:
+                continue
+        return " ".join(states)
+
     def mounted(self):
         with open("/proc/self/mountinfo") as mounts:
             return any(line.split()[4] == self.mount_point for line in mounts)
@@ -169,7 +184,17 @@ class DocumentPortal:
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
-            self.process.wait(timeout=10)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                # Seen once, under load, after a test had stopped and resumed the portal: it had
+                # not ended 10 s after SIGTERM. What its threads wait on goes to the test's
+                # output; then its file system is let go and it is ended outright.
+                print(f"document portal: not ended 5 s after SIGTERM: {self._threads_state()}",
+                      file=sys.stderr)
+                subprocess.run(["fusermount3", "-u", "-z", self.mount_point], check=False)
+                self.process.kill()
+                self.process.wait(timeout=10)
         if self.mounted():
             subprocess.run(["fusermount3", "-u", "-z", self.mount_point], check=False)
         shutil.rmtree(self.runtime, ignore_errors=True)
