@@ -325,8 +325,7 @@ def test_presses_in_drag_regions_send_refused_window_commands(
     scale = ready["scale"]
 
     pressed = time.monotonic()
-    desktop.xdotool("mousemove", "--window", window.id, int(point["x"] * scale),
-                    int(point["y"] * scale), "click", "--repeat", clicks, "--delay", 80, 1)
+    desktop.click(window, int(point["x"] * scale), int(point["y"] * scale), repeat=clicks)
     if command:
         # A double click is two presses: count 1 asks to start dragging, count 2 to maximise.
         seen = site.wait_one(lambda r: kind("drag-calls")(r) and len(r["body"]["calls"]) >= clicks,

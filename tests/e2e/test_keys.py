@@ -112,8 +112,7 @@ def test_zoom_keys_and_ctrl_wheel_zoom_the_page_for_the_session(shell, site, des
 
     pressed = time.monotonic()
     desktop.focus(window)
-    desktop.xdotool("mousemove", "--window", window.id, 400, 400, "keydown", "ctrl", "click", "4",
-                    "keyup", "ctrl")
+    desktop.click(window, 400, 400, button=4, holding="ctrl")
     width = site.wait_one(kind("keys-resize"), after=pressed)["body"]["width"]
     assert abs(width - base / 1.1) <= 1
 

@@ -16,6 +16,8 @@ from harness.processes import Program, profile_env
 from harness.site import FixtureSite, kind
 
 HOME = "https://www.vellumcove.com/app/nav"
+# The element a module's last look clicks, and the address it opens (harness/opens.py).
+LAST_LOOK = ("pricing", "https://www.vellumcove.com/pricing")
 
 
 class NavPage:
@@ -53,13 +55,16 @@ class NavPage:
 
 
 @contextlib.contextmanager
-def module_page(desktop, tmp_path_factory, opens, home=HOME):
-    """A module fixture's shell on `home`. At the module's end comes its one quiet spell, while
-    the shell still runs (a test that ended it looks itself), then the shell is stopped."""
+def module_page(desktop, tmp_path_factory, opens, home=HOME, last_look=LAST_LOOK):
+    """A module fixture's shell on `home`. At the module's end comes its last look at the open
+    log, a click on the element of `last_look` while the shell still runs (a test that ended it
+    looks itself), then the shell is stopped."""
     page = NavPage(desktop, tmp_path_factory.mktemp("nav"), home=home)
     try:
         yield page
-        late = opens.late() if page.program.running() else opens.new()
+        element, address = last_look
+        late = (opens.late(lambda: page.click(element), address) if page.program.running()
+                else opens.new())
     finally:
         page.program.stop()
     assert late == [], "opened after its test had what it expected"
@@ -230,7 +235,7 @@ def test_without_its_extension_the_shell_still_refuses_at_the_response(
         assert opens.wait(1) == ["https://www.vellumcove.com/pricing"]
         page.assert_still_here()
         assert page.site.requested("https://www.vellumcove.com/pricing") == ["GET"]
-        assert opens.late() == []
+        assert opens.late(lambda: page.click(LAST_LOOK[0]), LAST_LOOK[1]) == []
     finally:
         page.program.stop()
     said = [line for line in (tmp_path / "stderr").read_text().splitlines()

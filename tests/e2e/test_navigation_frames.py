@@ -16,7 +16,8 @@ HOME = "https://www.vellumcove.com/app/frames"
 
 @pytest.fixture(scope="module")
 def page(desktop, tmp_path_factory, opens):
-    with module_page(desktop, tmp_path_factory, opens, home=HOME) as shown:
+    last_look = ("frame-top", "https://www.vellumcove.com/pricing?frame-top")
+    with module_page(desktop, tmp_path_factory, opens, home=HOME, last_look=last_look) as shown:
         shown.site.wait_one(kind("links-load"))
         yield shown
 

@@ -16,7 +16,8 @@ HOME = "https://www.vellumcove.com/app/inflight"
 
 @pytest.fixture(scope="module")
 def page(desktop, tmp_path_factory, opens):
-    with module_page(desktop, tmp_path_factory, opens, home=HOME) as shown:
+    last_look = ("link", "https://www.vellumcove.com/pricing?inflight-link")
+    with module_page(desktop, tmp_path_factory, opens, home=HOME, last_look=last_look) as shown:
         yield shown
 
 

@@ -52,7 +52,9 @@ class OpenerPage:
 def page(desktop, tmp_path_factory, opens):
     shown = OpenerPage(desktop, tmp_path_factory.mktemp("opener"))
     yield shown
-    late = opens.late()  # the module's one quiet spell, while the shell still runs
+    # The module's last look at the open log, while the shell still runs.
+    late = opens.late(lambda: shown.click("blank-https"),
+                      "https://www.vellumcove.com/pricing?blank")
     shown.program.stop()
     assert late == [], "opened after its test had what it expected"
 

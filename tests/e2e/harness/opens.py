@@ -2,16 +2,11 @@
 
 A test waits for the addresses it makes the shell open, and takes them off the log. An open that
 must not happen (a second one for the same click, one for a refused scheme) is whatever is on the
-log beyond what the tests took: the next test to read the log sees it, and the module's last look,
-after one quiet spell while its shell still runs, sees what came late."""
-
-import time
+log beyond what the tests took: the next test to read the log sees it, and so does the module's
+last look, which makes the shell open one more address and waits for it: the shell hands its
+opens on in order, so whatever it still had on its way has come by then."""
 
 from harness.waiting import wait_until
-
-# GIO launches the default handler asynchronously: how long the module's last look waits for an
-# open that was on its way.
-QUIET = 1.5
 
 
 class OpenLog:
@@ -37,7 +32,14 @@ class OpenLog:
         new, self.taken = lines[self.taken:], len(lines)
         return new
 
-    def late(self):
-        """The module's last look: what came after a quiet spell."""
-        time.sleep(QUIET)
-        return self.new()
+    def late(self, open_last, address, timeout=10):
+        """The module's last look: `open_last()` makes the shell open `address`; once that is on
+        the log, returns what came besides it."""
+        open_last()
+        wait_until(lambda: address in self._lines()[self.taken:], timeout)
+        new = self.new()
+        if address in new:
+            new.remove(address)
+        else:
+            new.append(f"(the last look's {address} never came)")
+        return new

@@ -219,21 +219,22 @@ class Desktop:
 
     def xdotool(self, *args):
         """Runs xdotool on this display. Only its XTEST forms (key, type, keydown, keyup, click
-        without --window) and its window requests (mousemove, focus, raise) make real input."""
+        without --window) make real input."""
         subprocess.run(["xdotool", *map(str, args)], check=True,
                        env=dict(os.environ, DISPLAY=self.name))
 
-    def click(self, window, x, y, button=1, holding=None):
-        """Raises `window`, moves the pointer to (x, y) physical pixels inside it and clicks
-        there, as a mouse does (the click goes to whatever is under the pointer), with the key
-        `holding` ("ctrl", "shift") held down if given."""
+    def click(self, window, x, y, button=1, holding=None, repeat=1, delay_ms=80):
+        """Moves the pointer to (x, y) physical pixels inside the raised `window` and clicks
+        there `repeat` times, as a mouse does (the click goes to whatever is under the pointer),
+        with the key `holding` ("ctrl", "shift") held down if given. The pointer moves through
+        XTEST in the root window's coordinates; the server handles the move and the clicks in the
+        order they are sent."""
         self.raise_window(window)
-        # The server handles the move and the clicks in the order they are sent.
-        move = ["mousemove", "--window", window.id, x, y]
+        at = self.root.translate_coords(window, x, y)
+        clicks = ["click", "--repeat", repeat, "--delay", delay_ms, button]
         if holding:
-            self.xdotool(*move, "keydown", holding, "click", button, "keyup", holding)
-        else:
-            self.xdotool(*move, "click", button)
+            clicks = ["keydown", holding, *clicks, "keyup", holding]
+        self.xdotool("mousemove", at.x, at.y, *clicks)
 
     def take_primary_selection(self):
         """Makes this client the owner of the PRIMARY selection, as a program does when the user
