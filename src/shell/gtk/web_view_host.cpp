@@ -60,8 +60,8 @@ gboolean on_key_not_used_by_page(GtkWidget*, GdkEventKey* event, gpointer keys) 
   return static_cast<WebViewKeys*>(keys)->key_not_used_by_page(*event);
 }
 
-gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer keys) noexcept {
-  return static_cast<WebViewKeys*>(keys)->button_pressed(*event);
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) noexcept {
+  return host(data)->button_pressed(*event);
 }
 
 gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer keys) noexcept {
@@ -278,7 +278,7 @@ void WebViewHost::connect_signals() {
   // through the window, below.)
   connect(view, "key-press-event", on_key_not_used_by_page, keys_.get(), SignalConnection::kAfter);
   // Before the view's handlers: the page gets no say over these (as in a browser).
-  connect(view, "button-press-event", on_button_press, keys_.get());
+  connect(view, "button-press-event", on_button_press, this);
   connect(view, "scroll-event", on_scroll, keys_.get());
   connect(view, "permission-request", on_permission_request, &prompts_);
   connect(view, "show-notification", on_show_notification, &prompts_);
@@ -378,7 +378,29 @@ gboolean WebViewHost::close_requested() {
 gboolean WebViewHost::key_pressed_in_window(const GdkEventKey& event) {
   // Only keys headed for the view: the find bar's field keeps its own.
   if (gtk_window_get_focus(window_.get()) != GTK_WIDGET(view_.get())) return FALSE;
+  // Escape and a modifier alone do not count as the user acting in the page, as in browsers.
+  if (!event.is_modifier && event.keyval != GDK_KEY_Escape) {
+    activation_.activated(UserActivation::Clock::now());
+  }
   return keys_->key_before_page(event);
+}
+
+gboolean WebViewHost::button_pressed(const GdkEventButton& event) {
+  activation_.activated(UserActivation::Clock::now());
+  return keys_->button_pressed(event);
+}
+
+void WebViewHost::open_in_browser(std::string_view address) {
+  switch (open_limit_.open_requested(activation_, UserActivation::Clock::now())) {
+    case ExternalOpenLimit::Verdict::kAdmit: options_.open_externally(address); return;
+    case ExternalOpenLimit::Verdict::kDropAndSay:
+      // The address stays out of the line: a query may carry a sign-in code.
+      g_printerr("vellumcove: a page of window \"%s\" asked to open the browser again without the "
+                 "user's action; dropped, and so is the rest of this burst\n",
+                 options_.label.c_str());
+      return;
+    case ExternalOpenLimit::Verdict::kDrop: return;
+  }
 }
 
 void WebViewHost::new_window_requested(WebKitNavigationAction* action) {

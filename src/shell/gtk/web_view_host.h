@@ -9,6 +9,8 @@
 //   |--------------------|--------------------------------------------------|----------------------|
 //   | TopLevelNavigation | the navigation record of hops (navigation_hops.h) | policy decisions,    |
 //   |                    | and the one external open of each refused hop      | load failed/committed|
+//   | UserActivation,    | the user's presses in the page, and the opens of  | keys, buttons; opens |
+//   | ExternalOpenLimit  | the browser they allow (user_activation.h)         |                      |
 //   | WindowEventSource  | the layer's window events and close listener      | window, drags, loads |
 //   | PageRecovery       | the failure pages (RecoveryState)                 | load failed, crashes |
 //   | LeavePageGuard     | the close request and the "leave page?" question  | delete, close, dialog|
@@ -41,6 +43,7 @@
 #include "src/shell/gtk/web_view_keys.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/gtk/window_placement.h"
+#include "src/shell/user_activation.h"
 #include "src/shell/window.h"
 
 namespace vc::shell::gtk {
@@ -79,6 +82,7 @@ class WebViewHost {
   void load_changed(WebKitLoadEvent event);
   gboolean close_requested();
   gboolean key_pressed_in_window(const GdkEventKey& event);
+  gboolean button_pressed(const GdkEventButton& event);
   void configured();
   void window_state_changed(GdkWindowState state);
   void destroyed();
@@ -86,8 +90,15 @@ class WebViewHost {
  private:
   void connect_signals();
 
+  // Opens address in the user's browser if the window's bound on opens lets it.
+  void open_in_browser(std::string_view address);
+
   WindowOptions options_;
-  TopLevelNavigation navigation_{options_};
+  // The user's presses in the page, and what they let the page open.
+  UserActivation activation_;
+  ExternalOpenLimit open_limit_;
+  TopLevelNavigation navigation_{options_,
+                                 [this](std::string_view address) { open_in_browser(address); }};
   PermissionPrompts& prompts_;
   std::function<void(WebViewHost*)> on_destroyed_;
   // The refs come before the objects and connections that use them: members die in reverse
