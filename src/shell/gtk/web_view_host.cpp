@@ -170,6 +170,10 @@ void WebViewHost::load_and_show() {
 
 std::shared_ptr<WebViewHandle> WebViewHost::handle() const { return handle_; }
 
+void WebViewHost::pick_folders(std::weak_ptr<DocumentPortal> portal) {
+  folder_picking_ = std::make_unique<FolderPicking>(view_.get(), std::move(portal));
+}
+
 gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:

@@ -10,11 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/find_bar.h"
+#include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/host_messages.h"
 #include "src/shell/gtk/leave_page.h"
 #include "src/shell/gtk/page_recovery.h"
+#include "src/shell/gtk/save_questions.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/top_level_navigation.h"
 #include "src/shell/gtk/web_view_keys.h"
@@ -42,6 +45,12 @@ class WebViewHost {
   std::shared_ptr<WebViewHandle> handle() const;
   WebKitWebView* web_view() const { return view_.get(); }
   GtkWindow* window() const { return window_.get(); }
+  // The window's save questions (downloads.h), shared with its downloads until they end.
+  const std::shared_ptr<SaveQuestions>& save_questions() const { return save_questions_; }
+
+  // Folder inputs of the view pick folders (folder_picking.h), exported through portal; before
+  // load_and_show. UI thread.
+  void pick_folders(std::weak_ptr<DocumentPortal> portal);
 
   // For the navigation gate: the engine's identifier of the view's page, read afresh for each
   // question (a navigation that moves the page to another web process may change it), and the
@@ -88,6 +97,9 @@ class WebViewHost {
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<WebViewKeys> keys_;
   std::unique_ptr<LeavePageGuard> leave_page_;
+  std::unique_ptr<FolderPicking> folder_picking_;
+  // A download's dialog may answer after the window is gone, so its downloads share them.
+  std::shared_ptr<SaveQuestions> save_questions_ = std::make_shared<SaveQuestions>();
   // Top-level documents committed so far; shared with the handles.
   std::shared_ptr<std::atomic<uint64_t>> documents_ = std::make_shared<std::atomic<uint64_t>>(0);
   std::shared_ptr<WebViewHandle> handle_;
