@@ -25,11 +25,6 @@ void on_folder_input(WebKitUserContentManager*, WebKitJavascriptResult* result,
       webkit_javascript_result_get_js_value(result));
 }
 
-gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request,
-                             gpointer picking) noexcept {
-  return static_cast<FolderPicking*>(picking)->run_file_chooser(request);
-}
-
 // What a folder dialog answers into: the request, and the portal that exports the folder.
 struct FolderDialog {
   GObjectRef<WebKitFileChooserRequest> request;
@@ -90,7 +85,6 @@ FolderPicking::FolderPicking(WebKitWebView* view, std::weak_ptr<DocumentPortal> 
       std::string(kFolderInputClicksJs).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellScriptWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_.get(), script);
-  chooser_ = SignalConnection(view_, "run-file-chooser", G_CALLBACK(on_run_file_chooser), this);
 }
 
 FolderPicking::~FolderPicking() {

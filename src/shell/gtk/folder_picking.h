@@ -20,8 +20,9 @@ namespace vc::shell::gtk {
 
 class FolderPicking {
  public:
-  // Watches view's file inputs; before the view loads. portal: the session's document portal, if
-  // any. view must outlive the object. UI thread.
+  // Watches the activations of view's file inputs; before the view loads. portal: the session's
+  // document portal, if any. view must outlive the object. UI thread. The host hands it the
+  // view's "run-file-chooser".
   FolderPicking(WebKitWebView* view, std::weak_ptr<DocumentPortal> portal);
   ~FolderPicking();
   FolderPicking(const FolderPicking&) = delete;
@@ -37,7 +38,6 @@ class FolderPicking {
   std::weak_ptr<DocumentPortal> portal_;
   FolderInputState state_;
   SignalConnection input_;
-  SignalConnection chooser_;
 };
 
 }  // namespace vc::shell::gtk

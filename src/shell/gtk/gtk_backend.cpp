@@ -223,11 +223,10 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
   }
   std::string state_file = window_state_path(app_id_, options.label);
   auto host = std::make_unique<WebViewHost>(std::move(options), web_context_.get(),
+                                            *permission_prompts_, document_portal_,
                                             std::move(state_file),
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
   auto handle = host->handle();
-  permission_prompts_->attach(host->web_view());
-  host->pick_folders(document_portal_);
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();
   return handle;
