@@ -78,6 +78,11 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   return static_cast<PermissionPrompts*>(prompts)->show_notification(view, notification);
 }
 
+gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                             gpointer picking) noexcept {
+  return static_cast<FolderPicking*>(picking)->run_file_chooser(request);
+}
+
 // Drag handlers only watch: FALSE lets the web view's own drop handling run as well.
 gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
                         gpointer events) noexcept {
@@ -186,8 +191,8 @@ class GtkWebViewHandle : public WebViewHandle {
 }  // namespace
 
 WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
-                         PermissionPrompts& prompts, std::string state_file,
-                         std::function<void(WebViewHost*)> on_destroyed)
+                         PermissionPrompts& prompts, std::weak_ptr<DocumentPortal> portal,
+                         std::string state_file, std::function<void(WebViewHost*)> on_destroyed)
     : options_(std::move(options)), prompts_(prompts), on_destroyed_(std::move(on_destroyed)) {
   // (transfer full)
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
@@ -251,6 +256,7 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   keys_ = std::make_unique<WebViewKeys>(window_.get(), view_.get(), *find_bar_, *recovery_);
   leave_page_ = std::make_unique<LeavePageGuard>(window_.get(), view_.get());
   prompts_.attach(view_.get());
+  folder_picking_ = std::make_unique<FolderPicking>(view_.get(), std::move(portal));
   connect_signals();
 }
 
@@ -282,6 +288,7 @@ void WebViewHost::connect_signals() {
   connect(view, "scroll-event", on_scroll, keys_.get());
   connect(view, "permission-request", on_permission_request, &prompts_);
   connect(view, "show-notification", on_show_notification, &prompts_);
+  connect(view, "run-file-chooser", on_run_file_chooser, folder_picking_.get());
   // The web view is a drop target of its own; these watch the drags it receives.
   connect(view, "drag-motion", on_drag_motion, events_.get());
   connect(view, "drag-data-received", on_drag_data_received, events_.get());

@@ -17,6 +17,10 @@
 //   | WebViewKeys        | the browser keys, buttons and wheel               | keys, buttons, wheel |
 //   | PermissionPrompts  | the session's permission answers (shared)         | requests, notices    |
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
+//   | FolderPicking      | which file input was activated last               | file chooser, script |
+//   |                    | (FolderInputState) and the folder chooser         | message              |
+//   | SaveQuestions      | the one-question rule of the window's downloads   | the downloads' own   |
+//   |                    | (shared with them; downloads.h applies it)        | (downloads.h)        |
 //
 // Where several objects answer one event (a failed load, a close request), the handler asks them
 // in turn and the first that takes the event decides; the order is the code's, not the order in
@@ -32,12 +36,15 @@
 #include <string>
 #include <vector>
 
+#include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/find_bar.h"
+#include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/host_messages.h"
 #include "src/shell/gtk/leave_page.h"
 #include "src/shell/gtk/page_recovery.h"
 #include "src/shell/gtk/permission_prompts.h"
+#include "src/shell/gtk/save_questions.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/top_level_navigation.h"
 #include "src/shell/gtk/web_view_keys.h"
@@ -52,11 +59,13 @@ class WebViewHost {
  public:
   // Creates the window and the view (not yet shown). context: the engine context shared by every
   // view (profile, network); prompts: the session's permission prompts, which must outlive the
-  // host; state_file: where the window's size and place are kept between runs
+  // host; portal: the session's document portal, if any, which exports picked folders
+  // (folder_picking.h); state_file: where the window's size and place are kept between runs
   // (window_placement.h), or empty to open it as options say every time; on_destroyed runs once
   // when the window is destroyed and may delete the host it is given.
   WebViewHost(WindowOptions options, WebKitWebContext* context, PermissionPrompts& prompts,
-              std::string state_file, std::function<void(WebViewHost*)> on_destroyed);
+              std::weak_ptr<DocumentPortal> portal, std::string state_file,
+              std::function<void(WebViewHost*)> on_destroyed);
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
 
@@ -67,6 +76,8 @@ class WebViewHost {
   std::shared_ptr<WebViewHandle> handle() const;
   WebKitWebView* web_view() const { return view_.get(); }
   GtkWindow* window() const { return window_.get(); }
+  // The window's save questions (downloads.h), shared with its downloads until they end.
+  const std::shared_ptr<SaveQuestions>& save_questions() const { return save_questions_; }
 
   // For the navigation gate: the engine's identifier of the view's page, read afresh for each
   // question (a navigation that moves the page to another web process may change it), and the
@@ -116,6 +127,9 @@ class WebViewHost {
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<WebViewKeys> keys_;
   std::unique_ptr<LeavePageGuard> leave_page_;
+  std::unique_ptr<FolderPicking> folder_picking_;
+  // A download's dialog may answer after the window is gone, so its downloads share them.
+  std::shared_ptr<SaveQuestions> save_questions_ = std::make_shared<SaveQuestions>();
   // Every signal handler of the window, the view and the desktop's settings; last, so they are
   // disconnected first.
   std::vector<SignalConnection> connections_;
