@@ -23,7 +23,6 @@
 namespace vc::shell::gtk {
 namespace {
 
-constexpr char kDownloadBarKey[] = "download";
 
 // Responses of the download bar's buttons (GTK's own are negative).
 enum BarResponse : gint { kOpenFile = 1, kOpenFolder = 2 };
@@ -39,9 +38,10 @@ struct PendingDownload {
   // shared, so that the dialog's answer still reaches them after the window has gone.
   std::shared_ptr<SaveQuestions> questions;
   SaveQuestions::Ticket ticket = 0;
-  // The view that started it and its window; either may be gone by the time the download ends.
-  WeakObjectRef view;
+  // The window it started in and that window's bars; either may be gone by the time the download
+  // ends.
   WeakObjectRef window;
+  std::weak_ptr<ViewBars> bars;
   std::string file_name;  // as offered, then as chosen
   std::string path;       // empty until the user chose where to save
   // Where the engine writes: a new file beside path, moved over path only once the transfer is
@@ -86,7 +86,7 @@ void on_bar_response(GtkInfoBar* bar, gint response, gpointer path_data) noexcep
 }
 
 // The bar that tells how a download ended.
-void show_outcome(WebKitWebView* view, const PendingDownload& pending) {
+void show_outcome(ViewBars& bars, const PendingDownload& pending) {
   GtkWidget* bar = gtk_info_bar_new();
   auto* info = GTK_INFO_BAR(bar);
   gtk_info_bar_set_show_close_button(info, TRUE);
@@ -112,7 +112,7 @@ void show_outcome(WebKitWebView* view, const PendingDownload& pending) {
                         pending.failure.empty() ? g_strdup(pending.path.c_str()) : nullptr,
                         +[](gpointer path, GClosure*) noexcept { g_free(path); },
                         GConnectFlags{});
-  show_view_bar(view, kDownloadBarKey, bar);
+  bars.show(ViewBar::kDownload, bar);
 }
 
 // Adds the partial file folder/name to the record at record_path, so that the next start removes
@@ -318,7 +318,7 @@ void on_finished(WebKitDownload* download, gpointer data) noexcept {
       }
       break;
   }
-  if (auto view = pending->view.lock<WebKitWebView>()) show_outcome(view.get(), *pending);
+  if (auto bars = pending->bars.lock()) show_outcome(*bars, *pending);
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer consent) noexcept {
@@ -348,8 +348,8 @@ void DownloadConsent::started(WebKitDownload* download) {
   pending->download = GObjectRef<WebKitDownload>::retain(download);
   pending->questions = host->save_questions();
   pending->ticket = pending->questions->started();
-  pending->view = WeakObjectRef(view);
   pending->window = WeakObjectRef(host->window());
+  pending->bars = host->bars();
   pending->handlers = {
       connect_shared(download, "decide-destination", G_CALLBACK(on_decide_destination), pending),
       connect_shared(download, "failed", G_CALLBACK(on_failed), pending),

@@ -247,7 +247,8 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   // and, once it is first opened, the find bar over it.
   overlay_ = GTK_OVERLAY(gtk_overlay_new());
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_.get()));
-  gtk_container_add(GTK_CONTAINER(window_.get()), view_bars_box(GTK_WIDGET(overlay_)));
+  bars_ = std::make_shared<ViewBars>(GTK_WIDGET(overlay_));
+  gtk_container_add(GTK_CONTAINER(window_.get()), bars_->box());
 
   events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
   find_bar_ = std::make_unique<FindBar>(overlay_, view_.get());

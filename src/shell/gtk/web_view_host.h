@@ -45,6 +45,7 @@
 #include "src/shell/gtk/page_recovery.h"
 #include "src/shell/gtk/permission_prompts.h"
 #include "src/shell/gtk/save_questions.h"
+#include "src/shell/gtk/view_bars.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/top_level_navigation.h"
 #include "src/shell/gtk/web_view_keys.h"
@@ -78,6 +79,8 @@ class WebViewHost {
   GtkWindow* window() const { return window_.get(); }
   // The window's save questions (downloads.h), shared with its downloads until they end.
   const std::shared_ptr<SaveQuestions>& save_questions() const { return save_questions_; }
+  // The bars above the view; shared, so a download that ends after the window can tell.
+  std::weak_ptr<ViewBars> bars() const { return bars_; }
 
   // For the navigation gate: the engine's identifier of the view's page, read afresh for each
   // question (a navigation that moves the page to another web process may change it), and the
@@ -118,6 +121,7 @@ class WebViewHost {
   GObjectRef<WebKitWebView> view_;
   // (transfer none): owned by the window; holds the view and the find bar.
   GtkOverlay* overlay_ = nullptr;
+  std::shared_ptr<ViewBars> bars_;
   // After the view: it uses the view's content manager, so it goes first.
   std::unique_ptr<HostMessageChannel> host_messages_;
   std::unique_ptr<WindowEventSource> events_;
