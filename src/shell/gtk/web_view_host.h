@@ -11,7 +11,7 @@
 //   |                    | and the one external open of each refused hop      | load failed/committed|
 //   | WindowEventSource  | the layer's window events and close listener      | window, drags, loads |
 //   | PageRecovery       | the failure pages (RecoveryState)                 | load failed, crashes |
-//   | LeavePageGuard     | the close request and the "leave page?" question  | delete, close, dialog|
+//   | LeavePageGuard     | the close request (CloseRequest), its question    | delete, close, dialog|
 //   | WebViewKeys        | the browser keys, buttons and wheel               | keys, buttons, wheel |
 //   | PermissionPrompts  | the session's permission answers (shared)         | requests, notices    |
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
