@@ -49,6 +49,9 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
                    .add_document_script(std::move(marker), /*top_frame_only=*/true)
                    .on_navigation(on_navigation)
                    .on_new_window(on_new_window)
+                   // The product hosts' pages: they may close the window themselves, and over
+                   // https the window names no origin above them.
+                   .own_pages(is_product_host)
                    .build();
   if (!built) return web::fail(shell::SetupError{shell::shell_error_text(built.error())});
   return web::Result<void, shell::SetupError>::ok();

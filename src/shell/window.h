@@ -104,6 +104,7 @@ struct WindowFeatures {
 enum class NewWindowResponse { kDeny };
 
 using NavigationCallback = std::function<NavigationVerdict(const web::Url&)>;
+using OwnPageCallback = std::function<bool(const web::Url&)>;
 using NewWindowCallback = std::function<NewWindowResponse(const web::Url&, const WindowFeatures&)>;
 
 // Everything the backend needs to create one window with its web view. The layer has already
@@ -138,6 +139,11 @@ struct WindowOptions {
   std::function<void(const WindowEvent&)> on_window_event;
   // Asked when the window is asked to close; kKeepOpen cancels. UI thread. Unset: it closes.
   std::function<CloseVerdict()> on_close_requested;
+  // Whether the page at the address (a top-level document's, as the engine reports it) is one of
+  // the app's own; pure. Only such a page may close the window itself (window.close(), which then
+  // goes the way of the user's close: on_close_requested, then the page's leave question), and
+  // only such a page over https is shown without the origin bar (origin_bar.h). Unset: no page is.
+  std::function<bool(std::string_view address)> is_own_page;
   // The web view committed a new top-level document (a load, reload or navigation to another
   // document; not a same-document navigation). UI thread.
   std::function<void()> on_document_committed;

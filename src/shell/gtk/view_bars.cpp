@@ -15,11 +15,22 @@ void ViewBars::show(ViewBar kind, GtkWidget* bar) {
     g_object_unref(bar);
     return;
   }
-  // The bar shown before as this kind goes; the box drops its reference.
-  if (auto shown = shown_[kind].lock<GtkWidget>()) gtk_widget_destroy(shown.get());
+  remove(kind);
+  // Below the bars of the kinds before this one that are still there.
+  int position = 0;
+  for (const auto& [shown_kind, shown] : shown_) {
+    if (shown_kind < kind && shown.lock<GtkWidget>()) ++position;
+  }
   shown_[kind] = WeakObjectRef(bar);
   gtk_box_pack_start(GTK_BOX(box.get()), bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(box.get()), bar, position);
   gtk_widget_show_all(bar);
+}
+
+void ViewBars::remove(ViewBar kind) {
+  // The box drops its reference.
+  if (auto shown = shown_[kind].lock<GtkWidget>()) gtk_widget_destroy(shown.get());
+  shown_.erase(kind);
 }
 
 }  // namespace vc::shell::gtk

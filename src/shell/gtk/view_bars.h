@@ -1,6 +1,6 @@
-// Bars that sit above a window's web view (the download bar): the window's layout is built once
-// around a vertical box whose last child holds the view, so bars are added above it later without
-// moving the view. The window's host owns the one ViewBars of its window.
+// Bars that sit above a window's web view (the origin bar, the download bar): the window's layout
+// is built once around a vertical box whose last child holds the view, so bars are added above it
+// later without moving the view. The window's host owns the one ViewBars of its window.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,8 +11,8 @@
 
 namespace vc::shell::gtk {
 
-// The kinds of bar; a window shows at most one of each.
-enum class ViewBar { kDownload };
+// The kinds of bar, top down in the order shown; a window shows at most one of each.
+enum class ViewBar { kOrigin, kDownload };
 
 class ViewBars {
  public:
@@ -25,8 +25,11 @@ class ViewBars {
   GtkWidget* box() const { return box_; }
 
   // Shows bar above the view, in place of the bar of the same kind shown before (which is
-  // destroyed). The box takes the bar; once the window is gone, the bar is dropped. UI thread.
+  // destroyed), below the bars of kinds that come before it. The box takes the bar; once the
+  // window is gone, the bar is dropped. UI thread.
   void show(ViewBar kind, GtkWidget* bar);
+  // Destroys the bar of that kind, if one is shown. UI thread.
+  void remove(ViewBar kind);
 
  private:
   GtkWidget* box_;  // (transfer none): owned by the window it is added to

@@ -1,5 +1,6 @@
 #include "src/shell/gtk/web_view_host.h"
 
+#include "src/shell/gtk/origin_bar_widget.h"
 #include "src/shell/gtk/script_batch.h"
 #include "src/shell/gtk/ui_thread.h"
 #include "src/shell/gtk/view_bars.h"
@@ -48,9 +49,7 @@ void on_responsive(GObject*, GParamSpec*, gpointer recovery) noexcept {
   static_cast<PageRecovery*>(recovery)->responsiveness_changed();
 }
 
-void on_close(WebKitWebView*, gpointer guard) noexcept {
-  static_cast<LeavePageGuard*>(guard)->page_allows_close();
-}
+void on_close(WebKitWebView*, gpointer data) noexcept { host(data)->page_closed(); }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer guard) noexcept {
   return static_cast<LeavePageGuard*>(guard)->script_dialog(dialog);
@@ -255,7 +254,8 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   recovery_ = std::make_unique<PageRecovery>(
       view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "");
   keys_ = std::make_unique<WebViewKeys>(window_.get(), view_.get(), *find_bar_, *recovery_);
-  leave_page_ = std::make_unique<LeavePageGuard>(window_.get(), view_.get());
+  leave_page_ = std::make_unique<LeavePageGuard>(
+      window_.get(), view_.get(), [this] { return events_->delete_requested() != FALSE; });
   prompts_.attach(view_.get());
   folder_picking_ = std::make_unique<FolderPicking>(view_.get(), std::move(portal));
   connect_signals();
@@ -277,7 +277,7 @@ void WebViewHost::connect_signals() {
   connect(view, "load-failed-with-tls-errors", on_load_failed_with_tls_errors, recovery_.get());
   connect(view, "web-process-terminated", on_web_process_terminated, recovery_.get());
   connect(view, "notify::is-web-process-responsive", on_responsive, recovery_.get());
-  connect(view, "close", on_close, leave_page_.get());
+  connect(view, "close", on_close, this);
   connect(view, "script-dialog", on_script_dialog, leave_page_.get());
   // After the view's own handler: the engine sends each key to the page and stops it there, and
   // hands it back (through gtk_main_do_event) only when the page left it unused; then the view's
@@ -369,11 +369,38 @@ gboolean WebViewHost::load_failed(const char* failing_uri, const GError* error) 
 }
 
 void WebViewHost::load_changed(WebKitLoadEvent event) {
+  // The committed document's own address, read before anything below starts another load.
+  // (transfer none), owned by the view.
+  const char* uri = event == WEBKIT_LOAD_COMMITTED ? webkit_web_view_get_uri(view_.get()) : nullptr;
+  const std::string committed = uri ? uri : "";
   // The navigation record first: a refused document that committed is left before anything
   // counts it as the window's.
   if (event == WEBKIT_LOAD_COMMITTED) navigation_.committed(view_.get());
   events_->load_changed(event);
   recovery_->load_changed(event);
+  if (event == WEBKIT_LOAD_COMMITTED) top_document_committed(committed);
+}
+
+void WebViewHost::top_document_committed(const std::string& address) {
+  // A same-document navigation commits nothing, and keeps the origin with the document.
+  top_document_own_ = options_.is_own_page && options_.is_own_page(address);
+  OriginBar bar = origin_bar_for(address, top_document_own_);
+  if (bar.kind == OriginBar::Kind::kKept || bar == origin_bar_) return;
+  origin_bar_ = bar;
+  if (bar.kind == OriginBar::Kind::kHidden) {
+    bars_->remove(ViewBar::kOrigin);
+    return;
+  }
+  const char* product = g_get_application_name();  // (transfer none)
+  bars_->show(ViewBar::kOrigin,
+              make_origin_bar(bar, product ? product : "", [view = WeakObjectRef(view_.get()),
+                                                            app = options_.url] {
+                // The window's app page, afresh: a navigation like any other, which the policy
+                // allows.
+                if (auto alive = view.lock<WebKitWebView>()) {
+                  webkit_web_view_load_uri(alive.get(), app.c_str());
+                }
+              }));
 }
 
 gboolean WebViewHost::close_requested() {
@@ -381,6 +408,15 @@ gboolean WebViewHost::close_requested() {
   // say (its beforeunload handlers and the user's answer to its question).
   if (events_->delete_requested()) return TRUE;
   return leave_page_->close_requested();
+}
+
+void WebViewHost::page_closed() {
+  // The page's own window.close(), or its answer to a close request; the request's rules tell
+  // which.
+  // NOTE: the close is judged by the document that committed last, and it is that document's:
+  // the engine sends a page's close while its document is still the view's (a document that has
+  // been left sends none), over the same channel as, and so before, the next document's commit.
+  leave_page_->page_closed(top_document_own_);
 }
 
 gboolean WebViewHost::key_pressed_in_window(const GdkEventKey& event) {

@@ -13,7 +13,10 @@
 //   | ExternalOpenLimit  | the browser they allow (user_activation.h)         |                      |
 //   | WindowEventSource  | the layer's window events and close listener      | window, drags, loads |
 //   | PageRecovery       | the failure pages (RecoveryState)                 | load failed, crashes |
-//   | LeavePageGuard     | the close request (CloseRequest), its question    | delete, close, dialog|
+//   | LeavePageGuard     | the close request (CloseRequest), its question,   | delete, close, dialog|
+//   |                    | and a page's own close (the app's pages only)     |                      |
+//   | origin_bar_for     | whether the origin bar shows, what it says        | top-level commits    |
+//   | (origin_bar.h)     | (shown in the host's ViewBars)                    |                      |
 //   | WebViewKeys        | the browser keys, buttons and wheel               | keys, buttons, wheel |
 //   | PermissionPrompts  | the session's permission answers (shared)         | requests, notices    |
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
@@ -51,6 +54,7 @@
 #include "src/shell/gtk/web_view_keys.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/gtk/window_placement.h"
+#include "src/shell/origin_bar.h"
 #include "src/shell/user_activation.h"
 #include "src/shell/window.h"
 
@@ -95,6 +99,7 @@ class WebViewHost {
   gboolean load_failed(const char* failing_uri, const GError* error);
   void load_changed(WebKitLoadEvent event);
   gboolean close_requested();
+  void page_closed();
   gboolean key_pressed_in_window(const GdkEventKey& event);
   gboolean button_pressed(const GdkEventButton& event);
   void configured();
@@ -106,6 +111,8 @@ class WebViewHost {
 
   // Opens address in the user's browser if the window's bound on opens lets it.
   void open_in_browser(std::string_view address);
+  // A new top-level document at address committed: whether it is the app's, and its origin bar.
+  void top_document_committed(const std::string& address);
 
   WindowOptions options_;
   // The user's presses in the page, and what they let the page open.
@@ -137,6 +144,10 @@ class WebViewHost {
   // Every signal handler of the window, the view and the desktop's settings; last, so they are
   // disconnected first.
   std::vector<SignalConnection> connections_;
+  // Whether the top-level document is one of the app's own pages (WindowOptions::is_own_page),
+  // and the origin bar shown for it.
+  bool top_document_own_ = false;
+  OriginBar origin_bar_;
   // Top-level documents committed so far; shared with the handles.
   std::shared_ptr<std::atomic<uint64_t>> documents_ = std::make_shared<std::atomic<uint64_t>>(0);
   std::shared_ptr<WebViewHandle> handle_;

@@ -44,6 +44,13 @@ TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
   EXPECT_EQ(options.decide_navigation("about:blank"), NavigationVerdict::kRefuse);
   ASSERT_TRUE(options.open_externally);
   EXPECT_EQ(options.decide_new_window("mailto:a@b.c", {}), NewWindowResponse::kDeny);
+  // The product hosts' pages are the window's own, whatever their path; no other host's is.
+  EXPECT_TRUE(options.is_own_page("https://www.vellumcove.com/app"));
+  EXPECT_TRUE(options.is_own_page("https://vellumcove.com/pricing"));
+  EXPECT_TRUE(options.is_own_page("http://www.vellumcove.com/app"));
+  EXPECT_FALSE(options.is_own_page("https://www.elsewhere.test/app"));
+  EXPECT_FALSE(options.is_own_page("https://other.vellumcove.com/app"));
+  EXPECT_FALSE(options.is_own_page("https://www.vellumcove.com.elsewhere.test/app"));
 }
 
 }  // namespace
