@@ -2,7 +2,7 @@
 
 #include "services/dispatch/arguments.h"
 #include "services/event/embedded_event_scripts.h"
-#include "services/bridge/page_script_template.h"
+#include "src/shell/page_template.h"
 #include "src/context/permission_table.h"
 #include "src/shell/bridge_names.h"
 
@@ -29,7 +29,7 @@ void WindowFacility::run_command(shell::Invocation invocation) {
 
 std::vector<std::string> WindowFacility::page_scripts() const {
   const shell::BridgeNames& names = shell::bridge_names();
-  return {bridge::render_facility_script(kDragRegionJs, {{"drag_region_attribute", names.drag_region_attribute},
+  return {shell::render_facility_script(kDragRegionJs, {{"drag_region_attribute", names.drag_region_attribute},
                                              {"bridge_object", names.bridge_object}})};
 }
 

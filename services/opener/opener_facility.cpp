@@ -1,7 +1,7 @@
 #include "services/opener/opener_facility.h"
 
 #include "services/dispatch/arguments.h"
-#include "services/bridge/page_script_template.h"
+#include "src/shell/page_template.h"
 #include "services/opener/embedded_opener_scripts.h"
 #include "src/shell/bridge_names.h"
 
@@ -48,7 +48,7 @@ void OpenerFacility::run_command(shell::Invocation invocation) {
 }
 
 std::vector<std::string> OpenerFacility::page_scripts() const {
-  return {bridge::render_facility_script(
+  return {shell::render_facility_script(
       kLinkClickJs, {{"bridge_object", shell::bridge_names().bridge_object}})};
 }
 

@@ -11,7 +11,6 @@
 namespace vc::app {
 
 using shell::NavigationVerdict;
-using shell::NewWindowResponse;
 
 web::Result<void, shell::SetupError> create_main_window(shell::Application& app) {
   // 1. The app URL.
@@ -23,21 +22,12 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
   // Shared: each external open's thread keeps the OS services alive, even past the application.
   std::shared_ptr<shell::OsServices> os = app.shared_os();
   // Pure: the window opens the browser for kRefuseAndOpenExternally, once per refused hop.
-  auto on_navigation = [](const web::Url& target) {
-    switch (decide_navigation(target)) {
-      case NavigationOutcome::kAllow: return NavigationVerdict::kAllow;
-      case NavigationOutcome::kRefuse: return NavigationVerdict::kRefuse;
-      case NavigationOutcome::kRefuseAndOpenExternally:
-        return NavigationVerdict::kRefuseAndOpenExternally;
-    }
-    return NavigationVerdict::kRefuse;
-  };
-  auto on_new_window = [os](const web::Url& target, const shell::WindowFeatures&) {
-    // The requested features are not looked at: no window is ever made.
+  auto on_navigation = [](const web::Url& target) { return decide_navigation(target); };
+  // No window is ever made; the address may go to the browser.
+  auto on_new_window = [os](const web::Url& target) {
     if (decide_new_window(target) == NewWindowOutcome::kDenyAndOpenExternally) {
       shell::open_externally(os, target);
     }
-    return NewWindowResponse::kDeny;
   };
 
   // 4.-5. The window; the handle is dropped: the window belongs to the shell until the user

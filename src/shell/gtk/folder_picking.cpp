@@ -11,12 +11,13 @@
 #include "src/shell/gtk/embedded_folder_scripts.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/shell_script_world.h"
+#include "src/shell/page_template.h"
 
 namespace vc::shell::gtk {
 namespace {
 
 // The name of the message handler of folder_input_clicks.js in the shell's script world.
-constexpr char kHandler[] = "vellumcoveFolderInput";
+constexpr const char* kHandler = kFolderInputHandlerName.c_str();
 // Per view: whether the file input activated last picks a folder.
 constexpr char kPicksFolder[] = "vc-folder-input";
 
@@ -113,7 +114,8 @@ void attach_folder_picking(WebKitWebView* view, std::weak_ptr<DocumentPortal> po
                                                                        kShellScriptWorld);
   // (transfer full); the manager keeps its own reference.
   g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
-      std::string(kFolderInputClicksJs).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      render_facility_script(kFolderInputClicksJs, {{"folder_input_handler", kHandler}}).c_str(),
+      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellScriptWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   // The portal goes with the handler, when the view goes.

@@ -219,10 +219,9 @@ gboolean WebViewHost::load_failed(const char* failing_uri, const GError* error) 
 }
 
 void WebViewHost::refuse_new_window(WebKitNavigationAction* action) {
-  // NOTE: the requested features are only readable from a new view's window properties, and no
-  // view is ever made, so the callback gets the defaults; the new-window policy ignores them.
-  // The only response is "deny".
-  [[maybe_unused]] NewWindowResponse response = options_.decide_new_window(action_uri(action), {});
+  // The caller refuses the request (it ignores the decision, or makes no view for "create"); the
+  // window is only told of it.
+  options_.new_window_refused(action_uri(action));
 }
 
 void WebViewHost::configured() {

@@ -11,7 +11,6 @@ namespace {
 
 using shell::LogicalSize;
 using shell::NavigationVerdict;
-using shell::NewWindowResponse;
 
 TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
   auto backend = std::make_unique<shell::testing::FakeBackend>();
@@ -43,7 +42,7 @@ TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
             NavigationVerdict::kRefuseAndOpenExternally);
   EXPECT_EQ(options.decide_navigation("about:blank"), NavigationVerdict::kRefuse);
   ASSERT_TRUE(options.open_externally);
-  EXPECT_EQ(options.decide_new_window("mailto:a@b.c", {}), NewWindowResponse::kDeny);
+  ASSERT_TRUE(options.new_window_refused);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 using vc::test::PrintTo;
 
-using Nav = NavigationOutcome;
+using Nav = shell::NavigationVerdict;
 using New = NewWindowOutcome;
 
 struct PolicyCase {

@@ -205,7 +205,8 @@ TEST_F(WindowBuilderTest, DefaultsAreUntitledEightHundredBySixHundredWithoutMini
   EXPECT_TRUE(options.document_scripts.empty());
   EXPECT_EQ(options.decide_navigation("https://anywhere.test/"),
             NavigationVerdict::kRefuse);  // oauth
-  EXPECT_EQ(options.decide_new_window("https://anywhere.test/", {}), NewWindowResponse::kDeny);
+  ASSERT_TRUE(options.new_window_refused);
+  options.new_window_refused("https://anywhere.test/");  // no callback: nothing to tell
 }
 
 TEST_F(WindowBuilderTest, NavigationAsksTheWindowThenEachFacilityInOrder) {
@@ -247,14 +248,11 @@ TEST_F(WindowBuilderTest, NavigationAsksTheWindowThenEachFacilityInOrder) {
 TEST_F(WindowBuilderTest, NewWindowRequestsReachTheCallbackOnlyWhenTheyParse) {
   std::vector<std::string> calls;
   ASSERT_TRUE(builder()
-                  .on_new_window([&](const web::Url& url, const WindowFeatures&) {
-                    calls.push_back(url.href());
-                    return NewWindowResponse::kDeny;
-                  })
+                  .on_new_window([&](const web::Url& url) { calls.push_back(url.href()); })
                   .build());
   const WindowOptions& options = record_->windows.at(0);
-  EXPECT_EQ(options.decide_new_window("https://example.com", {}), NewWindowResponse::kDeny);
-  EXPECT_EQ(options.decide_new_window("http://[::1", {}), NewWindowResponse::kDeny);
+  options.new_window_refused("https://example.com");
+  options.new_window_refused("http://[::1");
   EXPECT_THAT(calls, ElementsAre("https://example.com/"));
 }
 
