@@ -29,11 +29,8 @@ ScriptBatch::Evaluate evaluate_in(WeakObjectRef view) {
 }  // namespace
 
 std::string wrapped_script(std::string_view source) {
-  std::string wrapped;
-  wrapped.reserve(kOpen.size() + source.size() + kClose.size());
-  wrapped += kOpen;
-  wrapped += source;
-  wrapped += kClose;
+  std::string wrapped(kOpen);
+  wrapped.append(source).append(kClose);
   return wrapped;
 }
 
