@@ -48,7 +48,7 @@ struct DocumentPortal::Startup {
   static gboolean on_wait_over(gpointer data) noexcept {
     auto* waiting = static_cast<std::weak_ptr<DocumentPortal>*>(data);
     if (auto portal = waiting->lock(); portal && !portal->startup_over_) {
-      portal->wait_timer_ = 0;  // this source ends with this call
+      portal->wait_timer_.release();  // this source ends with this call
       g_printerr("vellumcove: the document portal did not answer within %u ms, so folders cannot "
                  "be picked in this session\n",
                  kStartupWaitMs);
@@ -133,22 +133,21 @@ std::shared_ptr<DocumentPortal> DocumentPortal::share_with_sandbox(WebKitWebCont
   portal->ready_ = std::move(ready);
   g_bus_get(G_BUS_TYPE_SESSION, portal->cancellable_.get(), Startup::on_bus,
             new Startup{portal});
-  portal->wait_timer_ = g_timeout_add_full(
+  portal->wait_timer_ = SourceId(g_timeout_add_full(
       G_PRIORITY_DEFAULT, kStartupWaitMs, Startup::on_wait_over,
       new std::weak_ptr<DocumentPortal>(portal),
-      [](gpointer data) { delete static_cast<std::weak_ptr<DocumentPortal>*>(data); });
+      [](gpointer data) { delete static_cast<std::weak_ptr<DocumentPortal>*>(data); }));
   return portal;
 }
 
 DocumentPortal::~DocumentPortal() {
   g_cancellable_cancel(cancellable_.get());
-  if (wait_timer_) g_source_remove(wait_timer_);
 }
 
 void DocumentPortal::end_startup(const std::string& view) {
   if (startup_over_) return;
   startup_over_ = true;
-  if (wait_timer_) g_source_remove(std::exchange(wait_timer_, 0));
+  wait_timer_.reset();
   if (!view.empty()) {
     webkit_web_context_add_path_to_sandbox(context_.get(), view.c_str(), TRUE);
     app_view_ = view;

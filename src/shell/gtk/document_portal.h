@@ -17,6 +17,7 @@
 #include <string>
 
 #include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/signal_connection.h"
 
 namespace vc::shell::gtk {
 
@@ -59,7 +60,7 @@ class DocumentPortal : public std::enable_shared_from_this<DocumentPortal> {
   std::function<void()> ready_;
   bool startup_over_ = false;
   // The bound on the first answer's wait, while it runs.
-  guint wait_timer_ = 0;
+  SourceId wait_timer_;
   // The application's view in the portal, as bound into the sandbox; empty when not shared.
   std::string app_view_;
 };

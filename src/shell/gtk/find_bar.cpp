@@ -43,11 +43,8 @@ constexpr guint32 kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE |
 
 }  // namespace
 
-FindBar::FindBar(WebKitWebView* view)
-    : view_(view), find_(webkit_web_view_get_find_controller(view)) {
-  overlay_ = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
-}
+FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
+    : view_(view), find_(webkit_web_view_get_find_controller(view)), overlay_(overlay) {}
 
 void FindBar::build() {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
@@ -71,7 +68,7 @@ void FindBar::build() {
   gtk_container_add(GTK_CONTAINER(revealer_), box);
   gtk_widget_set_halign(revealer_, GTK_ALIGN_END);
   gtk_widget_set_valign(revealer_, GTK_ALIGN_START);
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), revealer_);
+  gtk_overlay_add_overlay(overlay_, revealer_);
 
   changed_ = SignalConnection(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
   activate_ = SignalConnection(entry_, "activate", G_CALLBACK(on_next), this);
@@ -98,7 +95,7 @@ void FindBar::open() {
   if (!revealer_) build();
   gtk_widget_show_all(revealer_);
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
-  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, FALSE);
+  gtk_overlay_set_overlay_pass_through(overlay_, revealer_, FALSE);
   gtk_widget_grab_focus(entry_);  // selects the field's text
   // The last search stays selected until the user types, so that typing replaces it.
   replace_pending_ = gtk_entry_get_text_length(GTK_ENTRY(entry_)) > 0;
@@ -136,7 +133,7 @@ void FindBar::close() {
   webkit_find_controller_search_finish(find_);
   gtk_label_set_text(GTK_LABEL(status_), "");
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);
-  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), revealer_, TRUE);
+  gtk_overlay_set_overlay_pass_through(overlay_, revealer_, TRUE);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 

@@ -13,13 +13,11 @@ namespace vc::shell::gtk {
 
 class FindBar {
  public:
-  // Puts view into an overlay that holds the bar once it is first opened; content() is what goes
-  // into the window's layout in the view's place. view must outlive the bar.
-  explicit FindBar(WebKitWebView* view);
+  // overlay: the one of the window's layout that holds view; the bar goes over the view there once
+  // it is first opened. Both must outlive the bar.
+  FindBar(GtkOverlay* overlay, WebKitWebView* view);
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
-
-  GtkWidget* content() const { return overlay_; }
 
   // Shows the bar (or keeps it) and puts the keyboard into its field, text selected.
   void open();
@@ -42,7 +40,7 @@ class FindBar {
 
   WebKitWebView* view_;          // (transfer none): owned by the host
   WebKitFindController* find_;   // (transfer none): owned by the view
-  GtkWidget* overlay_;           // (transfer none): owned by the window once added
+  GtkOverlay* overlay_;          // (transfer none): owned by the window
   GtkWidget* revealer_ = nullptr;  // (transfer none): owned by the overlay; null until built
   GtkWidget* entry_ = nullptr;     // (transfer none): owned by the bar's box
   GtkWidget* status_ = nullptr;    // (transfer none)

@@ -225,10 +225,9 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
   }
   std::string state_file = window_state_path(app_id_, options.label);
   auto host = std::make_unique<WebViewHost>(std::move(options), web_context_.get(),
-                                            std::move(state_file),
+                                            *permission_prompts_, std::move(state_file),
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
   auto handle = host->handle();
-  permission_prompts_->attach(host->web_view());
   attach_folder_picking(host->web_view(), document_portal_);
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();

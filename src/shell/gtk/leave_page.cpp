@@ -27,18 +27,6 @@ using Step = CloseRequest::Step;
 using Question = CloseRequest::Question;
 using HeldRequest = std::shared_ptr<CloseRequest>;
 
-LeavePageGuard* guard(gpointer data) { return static_cast<LeavePageGuard*>(data); }
-
-gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-  return guard(data)->close_requested();
-}
-
-void on_close(WebKitWebView*, gpointer data) noexcept { guard(data)->page_allows_close(); }
-
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) noexcept {
-  return guard(data)->script_dialog(dialog);
-}
-
 // Destroys the request's window, unless it is already gone. Destroying it deletes the host and
 // the guard.
 void close_window(const CloseRequest& request) {
@@ -145,9 +133,6 @@ LeavePageGuard::LeavePageGuard(GtkWindow* window, WebKitWebView* view)
     : window_(window), view_(view), request_(std::make_shared<CloseRequest>()) {
   request_->window = window;
   request_->view = view;
-  delete_ = SignalConnection(window_, "delete-event", G_CALLBACK(on_delete), this);
-  close_ = SignalConnection(view_, "close", G_CALLBACK(on_close), this);
-  script_dialog_ = SignalConnection(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
 }
 
 LeavePageGuard::~LeavePageGuard() {

@@ -10,8 +10,8 @@
 // request only finishes once the page has had its say, and the window closes then unless the page
 // asked (in which case the user's answer decides).
 //
-// Close requests that the window events' listener keeps open never reach this guard: it
-// handles "delete-event" after that listener and only when the listener let the close go on.
+// The window's host asks the guard about a close request only when the layer's close listener let
+// the close go on.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -25,8 +25,7 @@ namespace vc::shell::gtk {
 
 class LeavePageGuard {
  public:
-  // window and view must outlive the guard. Connect it after every other "delete-event" handler
-  // of the window.
+  // window and view must outlive the guard.
   LeavePageGuard(GtkWindow* window, WebKitWebView* view);
   ~LeavePageGuard();
   LeavePageGuard(const LeavePageGuard&) = delete;
@@ -36,7 +35,7 @@ class LeavePageGuard {
   // the check on the page, either of which can outlive the guard (the window going takes it).
   struct CloseRequest;
 
-  // Entry points for the trampolines; UI thread only.
+  // The window's and the view's events, from the host; UI thread only.
   gboolean close_requested();
   void page_allows_close();
   gboolean script_dialog(WebKitScriptDialog* dialog);
@@ -46,9 +45,6 @@ class LeavePageGuard {
   WebKitWebView* view_;  // (transfer none): owned by the host
   bool asked_page_ = false;  // a close request has asked the page before
   std::shared_ptr<CloseRequest> request_;
-  SignalConnection delete_;
-  SignalConnection close_;
-  SignalConnection script_dialog_;
 };
 
 }  // namespace vc::shell::gtk

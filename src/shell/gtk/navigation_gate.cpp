@@ -39,10 +39,9 @@ void on_question(GObject* source, GAsyncResult* result, gpointer data) noexcept 
       g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, &error);
   // The gate may be gone (cancelled reads end here too): only then is `gate` not to be touched.
   if (!line || g_cancellable_is_cancelled(connection->closing.get())) return;
-  // A web process that gave up waiting has let the request go and hung up. Its response will be
-  // judged, so judging the question as well would open a refused address twice.
-  GSocket* socket = g_socket_connection_get_socket(connection->connection.get());  // transfer none
-  if (g_socket_condition_check(socket, G_IO_HUP) & G_IO_HUP) return;
+  // A web process that gave up waiting has let the request go (and hung up): the answer is lost,
+  // and the request's response meets the window's record of the hop, which has it refused
+  // already and opens nothing more.
   std::optional<char> answer = connection->gate->answer(std::string_view(line, length));
   if (!answer) return;  // not our protocol: drop the connection
   // (transfer none), owned by the connection. One byte into an idle local socket does not block.

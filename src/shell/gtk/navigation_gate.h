@@ -2,10 +2,11 @@
 // (web_process/navigation_gate_extension.cpp), which asks, before a page's top-level http(s)
 // request leaves, whether the navigation policy allows that address; this end serves the questions
 // on the GTK main loop over a Unix socket in a private folder and answers with the window's verdict,
-// so a refused address is stopped before the server sees it (redirect hops included) and opens the
-// browser exactly once, from here. The extension stops a refused first request by sending it to a
-// scheme of ours, which this end fails as cancelled: the window keeps its page, shows no error
-// page, and the address is not judged again.
+// so a refused address is stopped before the server sees it (redirect hops included). The window's
+// record of hops opens the browser for it exactly once, whichever checks the hop meets. The
+// extension stops a refused first request by sending it to a scheme of ours, which this end fails
+// as cancelled: the window keeps its page, shows no error page, and the address is not judged
+// again.
 //
 // The gate is the second line: top-level navigations are decided at the navigation-action
 // decision, before the engine leaves the page (top_level_navigation.h); by the time a request

@@ -8,33 +8,8 @@
 namespace vc::shell::gtk {
 namespace {
 
-PageRecovery* recovery(gpointer data) { return static_cast<PageRecovery*>(data); }
-
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError* error,
-                        gpointer data) noexcept {
-  return recovery(data)->load_failed(failing_uri, error);
-}
-
-gboolean on_load_failed_with_tls_errors(WebKitWebView*, char* failing_uri, GTlsCertificate*,
-                                        GTlsCertificateFlags, gpointer data) noexcept {
-  return recovery(data)->load_failed_with_tls_errors(failing_uri);
-}
-
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                               gpointer data) noexcept {
-  recovery(data)->web_process_terminated(reason);
-}
-
-void on_responsive(GObject*, GParamSpec*, gpointer data) noexcept {
-  recovery(data)->responsiveness_changed();
-}
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
-  recovery(data)->load_changed(event);
-}
-
 gboolean on_unresponsive_grace_over(gpointer data) noexcept {
-  recovery(data)->unresponsive_grace_over();
+  static_cast<PageRecovery*>(data)->unresponsive_grace_over();
   return G_SOURCE_REMOVE;
 }
 
@@ -84,17 +59,6 @@ PageRecovery::PageRecovery(WebKitWebView* view, std::string fallback_address,
 const std::string& PageRecovery::icon_uri() {
   if (!icon_uri_) icon_uri_ = product_icon_uri();
   return *icon_uri_;
-}
-
-void PageRecovery::connect_signals() {
-  load_failed_ = SignalConnection(view_, "load-failed", G_CALLBACK(on_load_failed), this);
-  tls_failed_ = SignalConnection(view_, "load-failed-with-tls-errors",
-                                 G_CALLBACK(on_load_failed_with_tls_errors), this);
-  terminated_ = SignalConnection(view_, "web-process-terminated",
-                                 G_CALLBACK(on_web_process_terminated), this);
-  responsive_ = SignalConnection(view_, "notify::is-web-process-responsive",
-                                 G_CALLBACK(on_responsive), this);
-  load_changed_ = SignalConnection(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 gboolean PageRecovery::load_failed(const char* failing_uri, const GError* error) {

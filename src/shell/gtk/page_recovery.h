@@ -53,17 +53,13 @@ class PageRecovery {
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;
 
-  // Connects to the view. Call after every other "load-failed" handler of the view: the engine
-  // stops at the first handler that returns TRUE, and the navigation policy's handler must see a
-  // failed load first.
-  void connect_signals();
-
   // The address a failure page stands for, while one is shown (or loading).
   const std::optional<std::string>& failed_address() const { return state_.failed_address(); }
   // Loads the failed address again; does nothing when no failure page is shown.
   void retry();
 
-  // Engine-facing entry points for the trampolines; UI thread only.
+  // The view's events, from its host; UI thread only. load_failed and load_failed_with_tls_errors
+  // return TRUE when the failure page is shown (the engine then shows none).
   gboolean load_failed(const char* failing_uri, const GError* error);
   gboolean load_failed_with_tls_errors(const char* failing_uri);
   void web_process_terminated(WebKitWebProcessTerminationReason reason);
@@ -86,11 +82,6 @@ class PageRecovery {
   bool ending_unresponsive_ = false;
   // Runs while the page is reported as not answering; ends its process when it is over.
   SourceId unresponsive_grace_;
-  SignalConnection load_failed_;
-  SignalConnection tls_failed_;
-  SignalConnection terminated_;
-  SignalConnection responsive_;
-  SignalConnection load_changed_;
 };
 
 // The product icon's drawing (icons/vellumcove.svg) as a "data:image/svg+xml;base64,..." URI:

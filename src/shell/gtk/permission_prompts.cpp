@@ -34,16 +34,6 @@ int kind_of(WebKitPermissionRequest* request) {
   return -1;
 }
 
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
-                               gpointer prompts) noexcept {
-  return static_cast<PermissionPrompts*>(prompts)->permission_request(view, request);
-}
-
-gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
-                              gpointer prompts) noexcept {
-  return static_cast<PermissionPrompts*>(prompts)->show_notification(view, notification);
-}
-
 // How long the prompt must have been on screen before Allow takes a click or a key, as browsers
 // delay their security dialogs: a page that asks just before the user presses a key (or clicks
 // where the button will be) must not get the answer that keystroke happens to make.
@@ -112,8 +102,6 @@ PermissionPrompts::PermissionPrompts(AppOrigins app_origins, std::string app_nam
 void PermissionPrompts::attach(WebKitWebView* view) {
   // (transfer none), owned by the view.
   webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
-  connections_.emplace_back(view, "permission-request", G_CALLBACK(on_permission_request), this);
-  connections_.emplace_back(view, "show-notification", G_CALLBACK(on_show_notification), this);
 }
 
 gboolean PermissionPrompts::permission_request(WebKitWebView* view,

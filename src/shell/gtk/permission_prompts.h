@@ -35,12 +35,11 @@ class PermissionPrompts {
   PermissionPrompts(const PermissionPrompts&) = delete;
   PermissionPrompts& operator=(const PermissionPrompts&) = delete;
 
-  // Answers view's permission requests and shows its notifications; turns on the engine's
-  // camera and microphone support (off by default), whose requests come here. Before the view
-  // loads.
+  // Turns on the engine's camera and microphone support of view (off by default), whose requests
+  // come here. Before the view loads.
   void attach(WebKitWebView* view);
 
-  // Engine-facing entry points for the trampolines; UI thread only.
+  // The view's permission requests and notifications, from its host; UI thread only.
   gboolean permission_request(WebKitWebView* view, WebKitPermissionRequest* request);
   gboolean show_notification(WebKitWebView* view, WebKitNotification* notification);
   // The user's answer for origin and kind (nullopt: none, the prompt went with its window):
@@ -59,7 +58,6 @@ class PermissionPrompts {
   std::map<Key, bool> answers_;
   // Requests waiting for the prompt of their origin and kind (one prompt for all of them).
   std::map<Key, std::vector<GObjectRef<WebKitPermissionRequest>>> waiting_;
-  std::vector<SignalConnection> connections_;
   bool said_no_service_ = false;
 };
 

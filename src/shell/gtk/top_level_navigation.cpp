@@ -1,6 +1,5 @@
 #include "src/shell/gtk/top_level_navigation.h"
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -17,7 +16,6 @@ namespace {
 // the extension, or a web process that is busy (a long-running script) or waiting on the UI
 // process itself. The navigation then goes on to the later checks.
 constexpr guint kPageAnswerBoundMs = 1000;
-constexpr size_t kAllowedRemembered = 32;
 
 // True for the schemes whose addresses the engine loads as a document into a frame as well as into
 // the top level: http, https, data, blob and about (about:blank, about:srcdoc). Only the scheme
@@ -84,16 +82,18 @@ gboolean TopLevelNavigation::decide_action(WebKitWebView* view, WebKitPolicyDeci
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);  // (transfer none)
   const char* found = request ? webkit_uri_request_get_uri(request) : nullptr;
   const std::string address = found ? found : "";
-  const NavigationVerdict verdict = options_.decide_navigation(address);
-  if (verdict == NavigationVerdict::kAllow) {
-    remember_allowed(address);
+  const NavigationHops::Verdict verdict = hops_.new_navigation(address);
+  if (!verdict.refuse) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
   // What no frame can show as a document (mailto:, tel:, file: ...) is refused for frames too:
   // refusing must be explicit, or the engine shows an error page.
   if (!is_document_scheme(address.c_str())) {
-    refuse(decision, address, verdict);
+    // Ignoring at this decision leaves the page exactly as it was: no load is cancelled, no error
+    // page shown, no history entry made.
+    webkit_policy_decision_ignore(decision);
+    apply(address, verdict);
     return TRUE;
   }
   // A refused address: refused now if the navigation is the top level's. The decision waits for
@@ -104,7 +104,8 @@ gboolean TopLevelNavigation::decide_action(WebKitWebView* view, WebKitPolicyDeci
             verdict](std::optional<bool> top_level) {
              auto alive = self.lock();
              if (alive && top_level.value_or(false)) {
-               (*alive)->refuse(held.get(), address, verdict);
+               webkit_policy_decision_ignore(held.get());
+               (*alive)->apply(address, verdict);
              } else {
                // A frame's navigation, or no word from the page: the navigation goes on, and if
                // it is the top level's after all, the gate or the response check refuses it.
@@ -115,20 +116,20 @@ gboolean TopLevelNavigation::decide_action(WebKitWebView* view, WebKitPolicyDeci
 }
 
 bool TopLevelNavigation::refuse_top_level(std::string_view address) {
-  if (judged_allowed(address)) return false;
-  const NavigationVerdict verdict = options_.decide_navigation(address);
-  if (verdict == NavigationVerdict::kAllow) {
-    remember_allowed(address);
-    return false;
-  }
-  if (verdict == NavigationVerdict::kRefuseAndOpenExternally) options_.open_externally(address);
-  return true;
+  return apply(address, hops_.check(address));
+}
+
+bool TopLevelNavigation::refuse_failed_load(std::string_view failing_uri, bool judge) {
+  const bool refused = judge && refuse_top_level(failing_uri);
+  hops_.load_ended();
+  return refused;
 }
 
 void TopLevelNavigation::committed(WebKitWebView* view) {
+  hops_.load_ended();
   const char* found = webkit_web_view_get_uri(view);  // (transfer none)
   const std::string address = found ? found : "";
-  if (options_.decide_navigation(address) == NavigationVerdict::kAllow) {
+  if (hops_.verdict(address) == NavigationVerdict::kAllow) {
     last_allowed_document_ = address;
     return;
   }
@@ -144,22 +145,9 @@ void TopLevelNavigation::committed(WebKitWebView* view) {
   }
 }
 
-void TopLevelNavigation::refuse(WebKitPolicyDecision* decision, std::string_view address,
-                                NavigationVerdict verdict) {
-  // Ignoring at this decision leaves the page exactly as it was: no load is cancelled, no error
-  // page shown, no history entry made.
-  webkit_policy_decision_ignore(decision);
-  if (verdict == NavigationVerdict::kRefuseAndOpenExternally) options_.open_externally(address);
-}
-
-void TopLevelNavigation::remember_allowed(std::string_view address) {
-  if (judged_allowed(address)) return;
-  allowed_.emplace_back(address);
-  if (allowed_.size() > kAllowedRemembered) allowed_.pop_front();
-}
-
-bool TopLevelNavigation::judged_allowed(std::string_view address) const {
-  return std::find(allowed_.begin(), allowed_.end(), address) != allowed_.end();
+bool TopLevelNavigation::apply(std::string_view address, NavigationHops::Verdict verdict) {
+  if (verdict.open_externally) options_.open_externally(address);
+  return verdict.refuse;
 }
 
 }  // namespace vc::shell::gtk

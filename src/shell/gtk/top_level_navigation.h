@@ -17,17 +17,18 @@
 //    busy page); so a refused top-level document that committed all the same is left at once,
 //    for the allowed document before it.
 //
-// Each hop is judged once: an address judged allowed is remembered, so the later checks do not ask
-// again, and a hop refused with kRefuseAndOpenExternally opens the browser exactly once.
+// Each hop is judged once, in one record (navigation_hops.h): an address judged allowed is
+// remembered, so the later checks do not ask again, and a hop refused with
+// kRefuseAndOpenExternally opens the browser exactly once, from here, whichever checks it meets.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "src/shell/gtk/navigation_hops.h"
 #include "src/shell/window.h"
 
 namespace vc::shell::gtk {
@@ -35,31 +36,32 @@ namespace vc::shell::gtk {
 class TopLevelNavigation {
  public:
   // options must outlive this object (both belong to the same WebViewHost).
-  explicit TopLevelNavigation(const WindowOptions& options) : options_(options) {}
+  explicit TopLevelNavigation(const WindowOptions& options)
+      : options_(options), hops_(options.decide_navigation) {}
   TopLevelNavigation(const TopLevelNavigation&) = delete;
   TopLevelNavigation& operator=(const TopLevelNavigation&) = delete;
 
   // The navigation-action decision of the view; returns TRUE (it always decides, now or later).
   gboolean decide_action(WebKitWebView* view, WebKitPolicyDecision* decision);
-  // A top-level request about to leave (the gate) or a top-level response or failure that arrived
-  // (the later checks): true when it is refused. Asks the policy only for an address not judged
-  // allowed yet, and opens the browser when the verdict says so.
+  // A top-level request about to leave (the gate) or a top-level response that arrived: true when
+  // it is refused. The browser opens for the hop's first refusal only.
   bool refuse_top_level(std::string_view address);
-  // A top-level document of view committed (the engine's load-changed). One that the policy
-  // refuses goes back to the last allowed document: a step back in the history when that is it
-  // (the engine may keep the page as it was), else a new load of it. Nothing is opened.
+  // The view's top-level load failed: true when its address is refused (no error page then).
+  // judge: false for a load that was refused or cancelled, for which the engine shows nothing;
+  // it is not judged. Ends the load's hops either way.
+  bool refuse_failed_load(std::string_view failing_uri, bool judge);
+  // A top-level document of view committed (the engine's load-changed); ends the load's hops. One
+  // that the policy refuses goes back to the last allowed document: a step back in the history
+  // when that is it (the engine may keep the page as it was), else a new load of it. Nothing is
+  // opened.
   void committed(WebKitWebView* view);
 
  private:
-  // Applies a refusal verdict to a top-level navigation: ignores the decision and opens the
-  // browser when the verdict asks for it.
-  void refuse(WebKitPolicyDecision* decision, std::string_view address, NavigationVerdict verdict);
-  void remember_allowed(std::string_view address);
-  bool judged_allowed(std::string_view address) const;
+  // Applies the record's verdict on a hop: opens the browser when it says so; true when refused.
+  bool apply(std::string_view address, NavigationHops::Verdict verdict);
 
   const WindowOptions& options_;
-  // Addresses judged allowed lately (frames' included), newest last; bounded.
-  std::deque<std::string> allowed_;
+  NavigationHops hops_;
   // The address of the last top-level document that committed and was allowed; "" before one.
   std::string last_allowed_document_;
   // Lets answers that arrive after the window is gone find out.

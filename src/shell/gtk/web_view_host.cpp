@@ -9,37 +9,137 @@
 namespace vc::shell::gtk {
 namespace {
 
+WebViewHost* host(gpointer data) { return static_cast<WebViewHost*>(data); }
+
+// The view's signals.
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer host) noexcept {
-  return static_cast<WebViewHost*>(host)->decide_policy(decision, type);
+                          WebKitPolicyDecisionType type, gpointer data) noexcept {
+  return host(data)->decide_policy(decision, type);
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer host) noexcept {
-  static_cast<WebViewHost*>(host)->refuse_new_window(action);
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) noexcept {
+  host(data)->new_window_requested(action);
   return nullptr;  // NULL refuses the new view
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError* error,
-                        gpointer host) noexcept {
-  return static_cast<WebViewHost*>(host)->load_failed(failing_uri, error);
+                        gpointer data) noexcept {
+  return host(data)->load_failed(failing_uri, error);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer host) noexcept {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebViewHost*>(host)->load_committed();
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+  host(data)->load_changed(event);
 }
 
-gboolean on_configure(GtkWidget*, GdkEvent*, gpointer host) noexcept {
-  static_cast<WebViewHost*>(host)->configured();
-  return FALSE;  // let GTK handle it too
+// The handlers below go straight to the one object that keeps what they change.
+
+gboolean on_load_failed_with_tls_errors(WebKitWebView*, char* failing_uri, GTlsCertificate*,
+                                        GTlsCertificateFlags, gpointer recovery) noexcept {
+  return static_cast<PageRecovery*>(recovery)->load_failed_with_tls_errors(failing_uri);
 }
 
-gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer host) noexcept {
-  static_cast<WebViewHost*>(host)->window_state_changed(event->new_window_state);
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer recovery) noexcept {
+  static_cast<PageRecovery*>(recovery)->web_process_terminated(reason);
+}
+
+void on_responsive(GObject*, GParamSpec*, gpointer recovery) noexcept {
+  static_cast<PageRecovery*>(recovery)->responsiveness_changed();
+}
+
+void on_close(WebKitWebView*, gpointer guard) noexcept {
+  static_cast<LeavePageGuard*>(guard)->page_allows_close();
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer guard) noexcept {
+  return static_cast<LeavePageGuard*>(guard)->script_dialog(dialog);
+}
+
+gboolean on_key_not_used_by_page(GtkWidget*, GdkEventKey* event, gpointer keys) noexcept {
+  return static_cast<WebViewKeys*>(keys)->key_not_used_by_page(*event);
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer keys) noexcept {
+  return static_cast<WebViewKeys*>(keys)->button_pressed(*event);
+}
+
+gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer keys) noexcept {
+  return static_cast<WebViewKeys*>(keys)->scrolled(*event);
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                               gpointer prompts) noexcept {
+  return static_cast<PermissionPrompts*>(prompts)->permission_request(view, request);
+}
+
+gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
+                              gpointer prompts) noexcept {
+  return static_cast<PermissionPrompts*>(prompts)->show_notification(view, notification);
+}
+
+// Drag handlers only watch: FALSE lets the web view's own drop handling run as well.
+gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
+                        gpointer events) noexcept {
+  static_cast<WindowEventSource*>(events)->drag_motion(context, x, y);
   return FALSE;
 }
 
-void on_destroy(GtkWidget*, gpointer host) noexcept {
-  static_cast<WebViewHost*>(host)->destroyed();
+void on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint,
+                           GtkSelectionData* selection, guint, guint, gpointer events) noexcept {
+  static_cast<WindowEventSource*>(events)->drag_data_received(context, selection);
+}
+
+void on_drag_leave(GtkWidget*, GdkDragContext* context, guint, gpointer events) noexcept {
+  static_cast<WindowEventSource*>(events)->drag_left(context);
+}
+
+gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
+                      gpointer events) noexcept {
+  static_cast<WindowEventSource*>(events)->drag_dropped(context, x, y);
+  return FALSE;
+}
+
+// The window's signals.
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+  return host(data)->close_requested();
+}
+
+gboolean on_window_key_press(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
+  return host(data)->key_pressed_in_window(*event);
+}
+
+gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+  host(data)->configured();
+  return FALSE;  // let GTK handle it too
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) noexcept {
+  host(data)->window_state_changed(event->new_window_state);
+  return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer events) noexcept {
+  static_cast<WindowEventSource*>(events)->focus_changed(true);
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer events) noexcept {
+  static_cast<WindowEventSource*>(events)->focus_changed(false);
+  return FALSE;
+}
+
+void on_scale(GObject*, GParamSpec*, gpointer events) noexcept {
+  static_cast<WindowEventSource*>(events)->scale_changed();
+}
+
+void on_destroy(GtkWidget*, gpointer data) noexcept { host(data)->destroyed(); }
+
+// The desktop's settings.
+
+void on_theme_setting(GObject*, GParamSpec*, gpointer events) noexcept {
+  static_cast<WindowEventSource*>(events)->theme_setting_changed();
 }
 
 // The address a navigation action is heading for. The strings are (transfer none), owned by the
@@ -86,8 +186,9 @@ class GtkWebViewHandle : public WebViewHandle {
 }  // namespace
 
 WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
-                         std::string state_file, std::function<void(WebViewHost*)> on_destroyed)
-    : options_(std::move(options)), on_destroyed_(std::move(on_destroyed)) {
+                         PermissionPrompts& prompts, std::string state_file,
+                         std::function<void(WebViewHost*)> on_destroyed)
+    : options_(std::move(options)), prompts_(prompts), on_destroyed_(std::move(on_destroyed)) {
   // (transfer full)
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   // The page's `ipc` object comes first: the bridge's scripts expect it.
@@ -136,30 +237,72 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   if (!state_file.empty()) {
     placement_ = std::make_unique<WindowPlacement>(window_.get(), std::move(state_file), options_);
   }
-  // The window's layout, built once: the bars (view_bars.h) above the find bar's overlay, which
-  // holds the view.
-  find_bar_ = std::make_unique<FindBar>(view_.get());
-  gtk_container_add(GTK_CONTAINER(window_.get()), view_bars_box(find_bar_->content()));
+
+  // The window's layout, built once: the bars (view_bars.h) above an overlay that holds the view
+  // and, once it is first opened, the find bar over it.
+  overlay_ = GTK_OVERLAY(gtk_overlay_new());
+  gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_.get()));
+  gtk_container_add(GTK_CONTAINER(window_.get()), view_bars_box(GTK_WIDGET(overlay_)));
+
+  events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
+  find_bar_ = std::make_unique<FindBar>(overlay_, view_.get());
+  recovery_ = std::make_unique<PageRecovery>(
+      view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "");
+  keys_ = std::make_unique<WebViewKeys>(window_.get(), view_.get(), *find_bar_, *recovery_);
+  leave_page_ = std::make_unique<LeavePageGuard>(window_.get(), view_.get());
+  prompts_.attach(view_.get());
   connect_signals();
 }
 
 void WebViewHost::connect_signals() {
-  decide_policy_ =
-      SignalConnection(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
-  create_ = SignalConnection(view_.get(), "create", G_CALLBACK(on_create), this);
-  load_failed_ = SignalConnection(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
-  load_changed_ =
-      SignalConnection(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
-  destroy_ = SignalConnection(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
-  configure_ = SignalConnection(window_.get(), "configure-event", G_CALLBACK(on_configure), this);
-  window_state_ =
-      SignalConnection(window_.get(), "window-state-event", G_CALLBACK(on_window_state), this);
-  events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
-  recovery_ = std::make_unique<PageRecovery>(
-      view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "");
-  recovery_->connect_signals();
-  keys_ = std::make_unique<WebViewKeys>(window_.get(), view_.get(), *find_bar_, *recovery_);
-  leave_page_ = std::make_unique<LeavePageGuard>(window_.get(), view_.get());
+  auto connect = [this](gpointer instance, const char* signal, auto handler, gpointer data,
+                        SignalConnection::Order order = SignalConnection::kBefore) {
+    connections_.emplace_back(instance, signal, G_CALLBACK(handler), data, order);
+  };
+  WebKitWebView* view = view_.get();
+  GtkWindow* window = window_.get();
+
+  // The view.
+  connect(view, "decide-policy", on_decide_policy, this);
+  connect(view, "create", on_create, this);
+  connect(view, "load-changed", on_load_changed, this);
+  connect(view, "load-failed", on_load_failed, this);
+  connect(view, "load-failed-with-tls-errors", on_load_failed_with_tls_errors, recovery_.get());
+  connect(view, "web-process-terminated", on_web_process_terminated, recovery_.get());
+  connect(view, "notify::is-web-process-responsive", on_responsive, recovery_.get());
+  connect(view, "close", on_close, leave_page_.get());
+  connect(view, "script-dialog", on_script_dialog, leave_page_.get());
+  // After the view's own handler: the engine sends each key to the page and stops it there, and
+  // hands it back (through gtk_main_do_event) only when the page left it unused; then the view's
+  // handler lets it through and this one runs. (Keys for the view before the page sees them come
+  // through the window, below.)
+  connect(view, "key-press-event", on_key_not_used_by_page, keys_.get(), SignalConnection::kAfter);
+  // Before the view's handlers: the page gets no say over these (as in a browser).
+  connect(view, "button-press-event", on_button_press, keys_.get());
+  connect(view, "scroll-event", on_scroll, keys_.get());
+  connect(view, "permission-request", on_permission_request, &prompts_);
+  connect(view, "show-notification", on_show_notification, &prompts_);
+  // The web view is a drop target of its own; these watch the drags it receives.
+  connect(view, "drag-motion", on_drag_motion, events_.get());
+  connect(view, "drag-data-received", on_drag_data_received, events_.get());
+  connect(view, "drag-leave", on_drag_leave, events_.get());
+  connect(view, "drag-drop", on_drag_drop, events_.get());
+
+  // The window.
+  connect(window, "delete-event", on_delete, this);
+  // Before the window's own handler, which hands the key to the focused widget.
+  connect(window, "key-press-event", on_window_key_press, this);
+  connect(window, "configure-event", on_configure, this);
+  connect(window, "window-state-event", on_window_state, this);
+  connect(window, "focus-in-event", on_focus_in, events_.get());
+  connect(window, "focus-out-event", on_focus_out, events_.get());
+  connect(window, "notify::scale-factor", on_scale, events_.get());
+  connect(window, "destroy", on_destroy, this);
+
+  // The desktop's settings. (transfer none): they live as long as the display.
+  GtkSettings* settings = gtk_settings_get_default();
+  connect(settings, "notify::gtk-application-prefer-dark-theme", on_theme_setting, events_.get());
+  connect(settings, "notify::gtk-theme-name", on_theme_setting, events_.get());
 }
 
 void WebViewHost::load_and_show() {
@@ -194,7 +337,7 @@ gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicy
       // (transfer none), owned by the decision.
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      refuse_new_window(action);
+      new_window_requested(action);
       // Ignoring here means "create" is not emitted for this request.
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -205,20 +348,40 @@ gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicy
 
 gboolean WebViewHost::load_failed(const char* failing_uri, const GError* error) {
   // A top-level navigation that fails before any response (no server, TLS or DNS failure) never
-  // reached the response decision: judge it now, so a refused address still goes to the browser
-  // and the window keeps its page instead of showing the engine's error page. Loads that were
+  // reached the response decision: judged now, a refused address still goes to the browser (once
+  // for its hop) and the window keeps its page instead of showing an error page. Loads that were
   // refused or cancelled have been dealt with already, and the engine shows nothing for them.
-  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
-                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      !failing_uri) {
-    return FALSE;
-  }
-  // TRUE: handled, no error page; FALSE: the engine's own error page, as for any failed load.
-  return navigation_.refuse_top_level(failing_uri);
+  const bool shows_page = failing_uri &&
+      !g_error_matches(error, WEBKIT_POLICY_ERROR,
+                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+      !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  if (navigation_.refuse_failed_load(failing_uri ? failing_uri : "", shows_page)) return TRUE;
+  // Otherwise the shell's failure page where it has one; FALSE: the engine's own handling.
+  return recovery_->load_failed(failing_uri, error);
 }
 
-void WebViewHost::refuse_new_window(WebKitNavigationAction* action) {
+void WebViewHost::load_changed(WebKitLoadEvent event) {
+  // The navigation record first: a refused document that committed is left before anything
+  // counts it as the window's.
+  if (event == WEBKIT_LOAD_COMMITTED) navigation_.committed(view_.get());
+  events_->load_changed(event);
+  recovery_->load_changed(event);
+}
+
+gboolean WebViewHost::close_requested() {
+  // TRUE keeps the window. The layer's close listener may keep it open; otherwise the page has its
+  // say (its beforeunload handlers and the user's answer to its question).
+  if (events_->delete_requested()) return TRUE;
+  return leave_page_->close_requested();
+}
+
+gboolean WebViewHost::key_pressed_in_window(const GdkEventKey& event) {
+  // Only keys headed for the view: the find bar's field keeps its own.
+  if (gtk_window_get_focus(window_.get()) != GTK_WIDGET(view_.get())) return FALSE;
+  return keys_->key_before_page(event);
+}
+
+void WebViewHost::new_window_requested(WebKitNavigationAction* action) {
   // The caller refuses the request (it ignores the decision, or makes no view for "create"); the
   // window is only told of it.
   options_.new_window_refused(action_uri(action));
@@ -235,13 +398,8 @@ void WebViewHost::window_state_changed(GdkWindowState state) {
 }
 
 void WebViewHost::destroyed() {
-  // Drop our handlers now: the host may be deleted by on_destroyed_.
-  decide_policy_.disconnect();
-  create_.disconnect();
-  load_failed_.disconnect();
-  destroy_.disconnect();
-  configure_.disconnect();
-  window_state_.disconnect();
+  // Drop every handler now: the host may be deleted by on_destroyed_.
+  connections_.clear();
   // Written once, as the window closes; never while it is resized.
   if (placement_) placement_->save();
   events_->window_destroyed();

@@ -1,5 +1,24 @@
-// One native window filled by one web view: creates both from a WindowOptions, connects every
-// engine signal in one place, and turns engine callbacks into the layer's callbacks.
+// One native window filled by one web view, and the one place that talks to the engine for it.
+//
+// The host builds the window's layout once: the window, the box of bars above the view
+// (view_bars.h), and an overlay holding the view with the find bar over it. It connects every
+// signal of the window and the view in one block (connect_signals), and each handler hands the
+// event, in the order written there, to the objects that keep the window's behaviour:
+//
+//   | object             | keeps                                            | its events           |
+//   |--------------------|--------------------------------------------------|----------------------|
+//   | TopLevelNavigation | the navigation record of hops (navigation_hops.h) | policy decisions,    |
+//   |                    | and the one external open of each refused hop      | load failed/committed|
+//   | WindowEventSource  | the layer's window events and close listener      | window, drags, loads |
+//   | PageRecovery       | the failure pages (RecoveryState)                 | load failed, crashes |
+//   | LeavePageGuard     | the close request and the "leave page?" question  | delete, close, dialog|
+//   | WebViewKeys        | the browser keys, buttons and wheel               | keys, buttons, wheel |
+//   | PermissionPrompts  | the session's permission answers (shared)         | requests, notices    |
+//   | WindowPlacement    | the window's remembered size and place            | configure, state     |
+//
+// Where several objects answer one event (a failed load, a close request), the handler asks them
+// in turn and the first that takes the event decides; the order is the code's, not the order in
+// which handlers were connected.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -9,12 +28,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "src/shell/gtk/find_bar.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/host_messages.h"
 #include "src/shell/gtk/leave_page.h"
 #include "src/shell/gtk/page_recovery.h"
+#include "src/shell/gtk/permission_prompts.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/top_level_navigation.h"
 #include "src/shell/gtk/web_view_keys.h"
@@ -27,11 +48,12 @@ namespace vc::shell::gtk {
 class WebViewHost {
  public:
   // Creates the window and the view (not yet shown). context: the engine context shared by every
-  // view (profile, network); state_file: where the window's size and place are kept between runs
+  // view (profile, network); prompts: the session's permission prompts, which must outlive the
+  // host; state_file: where the window's size and place are kept between runs
   // (window_placement.h), or empty to open it as options say every time; on_destroyed runs once
   // when the window is destroyed and may delete the host it is given.
-  WebViewHost(WindowOptions options, WebKitWebContext* context, std::string state_file,
-              std::function<void(WebViewHost*)> on_destroyed);
+  WebViewHost(WindowOptions options, WebKitWebContext* context, PermissionPrompts& prompts,
+              std::string state_file, std::function<void(WebViewHost*)> on_destroyed);
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
 
@@ -45,16 +67,18 @@ class WebViewHost {
 
   // For the navigation gate: the engine's identifier of the view's page, read afresh for each
   // question (a navigation that moves the page to another web process may change it), and the
-  // window's verdict on a top-level address, applied: true when refused (the browser opened if the
-  // verdict says so). UI thread only.
+  // window's verdict on a top-level request about to leave, applied: true when refused (the
+  // browser opened if this is the hop's first refusal and the verdict says so). UI thread only.
   guint64 page_id() const { return webkit_web_view_get_page_id(view_.get()); }
   bool refuse_top_level(std::string_view address) { return navigation_.refuse_top_level(address); }
 
-  // Engine-facing entry points for the trampolines; UI thread only.
+  // The window's and the view's signals, from the trampolines; UI thread only.
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-  void refuse_new_window(WebKitNavigationAction* action);
+  void new_window_requested(WebKitNavigationAction* action);
   gboolean load_failed(const char* failing_uri, const GError* error);
-  void load_committed() { navigation_.committed(view_.get()); }
+  void load_changed(WebKitLoadEvent event);
+  gboolean close_requested();
+  gboolean key_pressed_in_window(const GdkEventKey& event);
   void configured();
   void window_state_changed(GdkWindowState state);
   void destroyed();
@@ -64,30 +88,26 @@ class WebViewHost {
 
   WindowOptions options_;
   TopLevelNavigation navigation_{options_};
+  PermissionPrompts& prompts_;
   std::function<void(WebViewHost*)> on_destroyed_;
-  // The refs come before the connections: members die in reverse order, so the handlers are
-  // disconnected while the instances are still alive.
+  // The refs come before the objects and connections that use them: members die in reverse
+  // order, so those go while the instances are still alive.
   GObjectRef<GtkWindow> window_;
   GObjectRef<WebKitWebView> view_;
+  // (transfer none): owned by the window; holds the view and the find bar.
+  GtkOverlay* overlay_ = nullptr;
   // After the view: it uses the view's content manager, so it goes first.
   std::unique_ptr<HostMessageChannel> host_messages_;
-  SignalConnection decide_policy_;
-  SignalConnection create_;
-  SignalConnection load_failed_;
-  SignalConnection load_changed_;
-  SignalConnection destroy_;
-  SignalConnection configure_;
-  SignalConnection window_state_;
   std::unique_ptr<WindowEventSource> events_;
   // Null when the window is not remembered.
   std::unique_ptr<WindowPlacement> placement_;
-  // The desktop web view's own behaviour: the find bar (which holds the view in the window), the
-  // failure pages, the keys, and the leave-page question. Connected after the handlers above,
-  // whose verdicts on failed loads and close requests come first.
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<WebViewKeys> keys_;
   std::unique_ptr<LeavePageGuard> leave_page_;
+  // Every signal handler of the window, the view and the desktop's settings; last, so they are
+  // disconnected first.
+  std::vector<SignalConnection> connections_;
   // Top-level documents committed so far; shared with the handles.
   std::shared_ptr<std::atomic<uint64_t>> documents_ = std::make_shared<std::atomic<uint64_t>>(0);
   std::shared_ptr<WebViewHandle> handle_;

@@ -11,24 +11,6 @@
 namespace vc::shell::gtk {
 namespace {
 
-WebViewKeys* keys(gpointer data) { return static_cast<WebViewKeys*>(data); }
-
-gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
-  return keys(data)->key_not_used_by_page(*event);
-}
-
-gboolean on_key_press_before_page(GtkWidget*, GdkEventKey* event, gpointer data) noexcept {
-  return keys(data)->key_before_page(*event);
-}
-
-gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) noexcept {
-  return keys(data)->button_pressed(*event);
-}
-
-gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) noexcept {
-  return keys(data)->scrolled(*event);
-}
-
 constexpr std::array<double, 17> kZoomLevels = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
                                                 1.25, 1.5,  1.75, 2.0, 2.5,  3.0, 4.0, 5.0};
 
@@ -110,19 +92,7 @@ double next_zoom_level(double current, int direction) {
 
 WebViewKeys::WebViewKeys(GtkWindow* window, WebKitWebView* view, FindBar& find_bar,
                          PageRecovery& recovery)
-    : window_(window), view_(view), find_bar_(find_bar), recovery_(recovery) {
-  // After the view's own handler: the engine sends each key to the page and stops it there, and
-  // hands it back (through gtk_main_do_event) only when the page left it unused; then the
-  // view's handler lets it through and this one runs.
-  key_press_ = SignalConnection(view_, "key-press-event", G_CALLBACK(on_key_press), this,
-                                SignalConnection::kAfter);
-  key_press_before_page_ = SignalConnection(view_, "key-press-event",
-                                            G_CALLBACK(on_key_press_before_page), this);
-  // Before the view's handlers: the page gets no say over these (as in a browser).
-  button_press_ =
-      SignalConnection(view_, "button-press-event", G_CALLBACK(on_button_press), this);
-  scroll_ = SignalConnection(view_, "scroll-event", G_CALLBACK(on_scroll), this);
-}
+    : window_(window), view_(view), find_bar_(find_bar), recovery_(recovery) {}
 
 gboolean WebViewKeys::key_before_page(const GdkEventKey& event) {
   // The engine's web process takes every arrow key as used (it scrolls, or tries to), so Alt+Left

@@ -12,8 +12,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "src/shell/gtk/signal_connection.h"
-
 namespace vc::shell::gtk {
 
 class FindBar;
@@ -47,7 +45,10 @@ class WebViewKeys {
   WebViewKeys(const WebViewKeys&) = delete;
   WebViewKeys& operator=(const WebViewKeys&) = delete;
 
-  // Entry points for the trampolines; UI thread only.
+  // The view's input, from its host; UI thread only. Each returns TRUE when it used the event.
+  // key_before_page: a key for the view, before the page sees it; key_not_used_by_page: a key
+  // that the engine handed back unused; button_pressed and scrolled: before the page sees them
+  // (it gets no say over these, as in a browser).
   gboolean key_before_page(const GdkEventKey& event);
   gboolean key_not_used_by_page(const GdkEventKey& event);
   gboolean button_pressed(const GdkEventButton& event);
@@ -60,10 +61,6 @@ class WebViewKeys {
   WebKitWebView* view_;  // (transfer none): owned by the host
   FindBar& find_bar_;
   PageRecovery& recovery_;
-  SignalConnection key_press_;
-  SignalConnection key_press_before_page_;
-  SignalConnection button_press_;
-  SignalConnection scroll_;
 };
 
 }  // namespace vc::shell::gtk

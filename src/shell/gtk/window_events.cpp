@@ -10,56 +10,8 @@
 namespace vc::shell::gtk {
 namespace {
 
-WindowEventSource* source(gpointer data) { return static_cast<WindowEventSource*>(data); }
-
-gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-  source(data)->focus_changed(true);
-  return FALSE;
-}
-
-gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-  source(data)->focus_changed(false);
-  return FALSE;
-}
-
-gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-  return source(data)->delete_requested();
-}
-
-void on_scale(GObject*, GParamSpec*, gpointer data) noexcept { source(data)->scale_changed(); }
-
-void on_theme_setting(GObject*, GParamSpec*, gpointer data) noexcept {
-  source(data)->theme_setting_changed();
-}
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
-  source(data)->load_changed(event);
-}
-
-// Drag handlers only watch: FALSE lets the web view's own drop handling run as well.
-gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
-                        gpointer data) noexcept {
-  source(data)->drag_motion(context, x, y);
-  return FALSE;
-}
-
-void on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint,
-                           GtkSelectionData* selection, guint, guint, gpointer data) noexcept {
-  source(data)->drag_data_received(context, selection);
-}
-
-void on_drag_leave(GtkWidget*, GdkDragContext* context, guint, gpointer data) noexcept {
-  source(data)->drag_left(context);
-}
-
-gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
-                      gpointer data) noexcept {
-  source(data)->drag_dropped(context, x, y);
-  return FALSE;
-}
-
 gboolean on_drag_leave_settled(gpointer data) noexcept {
-  source(data)->drag_leave_settled();
+  static_cast<WindowEventSource*>(data)->drag_leave_settled();
   return G_SOURCE_REMOVE;
 }
 
@@ -87,26 +39,7 @@ WindowEventSource::WindowEventSource(GtkWindow* window, WebKitWebView* view,
       view_(view),
       options_(options),
       documents_(std::move(documents)),
-      theme_(desktop_theme()) {
-  focus_in_ = SignalConnection(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
-  focus_out_ = SignalConnection(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
-  delete_ = SignalConnection(window_, "delete-event", G_CALLBACK(on_delete), this);
-  scale_ = SignalConnection(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
-  // (transfer none): the screen's settings live as long as the display.
-  GtkSettings* settings = gtk_settings_get_default();
-  prefer_dark_ = SignalConnection(settings, "notify::gtk-application-prefer-dark-theme",
-                                  G_CALLBACK(on_theme_setting), this);
-  theme_name_ = SignalConnection(settings, "notify::gtk-theme-name",
-                                 G_CALLBACK(on_theme_setting), this);
-  load_changed_ = SignalConnection(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  // The web view is a drop target of its own; these watch the drags it receives. The file list
-  // arrives with the data the web view requests for itself.
-  drag_motion_ = SignalConnection(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
-  drag_data_ =
-      SignalConnection(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
-  drag_leave_signal_ = SignalConnection(view_, "drag-leave", G_CALLBACK(on_drag_leave), this);
-  drag_drop_ = SignalConnection(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
-}
+      theme_(desktop_theme()) {}
 
 void WindowEventSource::emit(WindowEvent event) const {
   if (options_.on_window_event) options_.on_window_event(event);
@@ -256,17 +189,6 @@ void WindowEventSource::end_drag() {
 }
 
 void WindowEventSource::window_destroyed() {
-  focus_in_.disconnect();
-  focus_out_.disconnect();
-  delete_.disconnect();
-  scale_.disconnect();
-  prefer_dark_.disconnect();
-  theme_name_.disconnect();
-  load_changed_.disconnect();
-  drag_motion_.disconnect();
-  drag_data_.disconnect();
-  drag_leave_signal_.disconnect();
-  drag_drop_.disconnect();
   drag_leave_.reset();
   emit({.kind = WindowEvent::Kind::kDestroyed});
 }

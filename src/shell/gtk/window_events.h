@@ -18,8 +18,9 @@ namespace vc::shell::gtk {
 
 class WindowEventSource {
  public:
-  // Connects to window, view and the default GtkSettings. options must outlive the source, and
-  // the source must be destroyed before the window and the view.
+  // Reads window and view, whose signals and the default GtkSettings' reach it through its host.
+  // options must outlive the source, and the source must be destroyed before the window and the
+  // view.
   // documents counts the view's committed top-level documents; it is raised before
   // on_document_committed is called.
   WindowEventSource(GtkWindow* window, WebKitWebView* view, const WindowOptions& options,
@@ -30,8 +31,10 @@ class WindowEventSource {
   // The destroyed event; called by the window's owner when GTK destroys the window.
   void window_destroyed();
 
-  // Engine-facing entry points for the trampolines; UI thread only. The window's configure event
-  // comes through its host, which has other uses for it too.
+  // The window's, the view's and the settings' events, from the host; UI thread only.
+  // delete_requested: TRUE when the layer keeps the window open. The drag events only watch the
+  // drags the web view receives as a drop target of its own (the file list arrives with the data
+  // it requests for itself).
   void configured();
   void focus_changed(bool focused);
   gboolean delete_requested();
@@ -67,17 +70,6 @@ class WindowEventSource {
   PhysicalPosition drag_position_;
   // GTK reports a leave just before every drop; the leave is raised only if no drop follows.
   SourceId drag_leave_;
-  SignalConnection focus_in_;
-  SignalConnection focus_out_;
-  SignalConnection delete_;
-  SignalConnection scale_;
-  SignalConnection prefer_dark_;
-  SignalConnection theme_name_;
-  SignalConnection load_changed_;
-  SignalConnection drag_motion_;
-  SignalConnection drag_data_;
-  SignalConnection drag_leave_signal_;
-  SignalConnection drag_drop_;
 };
 
 // Brings window to the front if it is visible, not minimised and not already active. UI thread.
