@@ -10,8 +10,6 @@
 
 namespace vc::app {
 
-using shell::NavigationVerdict;
-
 web::Result<void, shell::SetupError> create_main_window(shell::Application& app) {
   // 1. The app URL.
   auto url = web::parse_url(context::app_url_text());
@@ -21,8 +19,6 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
 
   // Shared: each external open's thread keeps the OS services alive, even past the application.
   std::shared_ptr<shell::OsServices> os = app.shared_os();
-  // Pure: the window opens the browser for kRefuseAndOpenExternally, once per refused hop.
-  auto on_navigation = [](const web::Url& target) { return decide_navigation(target); };
   // No window is ever made; the address may go to the browser.
   auto on_new_window = [os](const web::Url& target) {
     if (decide_new_window(target) == NewWindowOutcome::kDenyAndOpenExternally) {
@@ -37,7 +33,9 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
                    .inner_size(1200, 800)
                    .min_inner_size(800, 560)
                    .add_document_script(std::move(marker), /*top_frame_only=*/true)
-                   .on_navigation(on_navigation)
+                   // Pure: the window opens the browser for kRefuseAndOpenExternally, once per
+                   // refused hop.
+                   .on_navigation(decide_navigation)
                    .on_new_window(on_new_window)
                    .build();
   if (!built) return web::fail(shell::SetupError{shell::shell_error_text(built.error())});
