@@ -80,7 +80,6 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/bridge_bench_page.h"
-#include "src/shell/page_template.h"
 #include "src/context/product_hosts.h"
 #include "src/main/startup.h"
 #include "src/shell/backend.h"
@@ -88,6 +87,7 @@
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/os_services.h"
+#include "src/shell/page_template.h"
 
 namespace vc::bench {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "services/dispatch/arguments.h"
 #include "services/event/embedded_event_scripts.h"
-#include "src/shell/page_template.h"
 #include "src/shell/bridge_names.h"
+#include "src/shell/page_template.h"
 #include "src/shell/window.h"
 
 namespace vc::services::event {
@@ -132,9 +132,10 @@ void EventFacility::run_command(shell::Invocation invocation) {
 
 std::vector<std::string> EventFacility::page_scripts() const {
   const shell::BridgeNames& names = shell::bridge_names();
-  return {shell::render_facility_script(kEventListenersJs, {{"event_registry", names.event_registry},
-                                                 {"bridge_object", names.bridge_object},
-                                                 {"event_listeners", names.event_listeners}})};
+  return {shell::render_facility_script(kEventListenersJs,
+                                        {{"event_registry", names.event_registry},
+                                         {"bridge_object", names.bridge_object},
+                                         {"event_listeners", names.event_listeners}})};
 }
 
 void EventFacility::listen(shell::Invocation invocation) {

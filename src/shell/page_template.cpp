@@ -74,7 +74,9 @@ std::string escape_html(std::string_view text) {
       default: {
         // Only one- and two-byte sequences hold control characters.
         char32_t c = lead;
-        if (length == 2) c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(valid[at + 1]) & 0x3Fu);
+        if (length == 2) {
+          c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(valid[at + 1]) & 0x3Fu);
+        }
         if (length <= 2 && needs_reference(c)) {
           char reference[16];
           std::snprintf(reference, sizeof reference, "&#x%x;", static_cast<unsigned>(c));

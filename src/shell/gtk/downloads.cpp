@@ -15,21 +15,14 @@
 #include "src/shell/download_name.h"
 #include "src/shell/partial_downloads.h"
 #include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/save_questions.h"
 #include "src/shell/gtk/view_bars.h"
 #include "src/shell/gtk/wayland_display.h"
+#include "src/shell/gtk/web_view_host.h"
 
 namespace vc::shell::gtk {
 namespace {
 
-constexpr char kDownloadBarKey[] = "download";
-// On a window: its open save dialog, if any.
-constexpr char kOpenSaveDialog[] = "vc-open-save-dialog";
-// On a window: how many save questions it has asked so far.
-constexpr char kQuestionsAsked[] = "vc-save-questions-asked";
-
-guint questions_asked(GtkWindow* window) {
-  return window ? GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(window), kQuestionsAsked)) : 0;
-}
 
 // Responses of the download bar's buttons (GTK's own are negative).
 enum BarResponse : gint { kOpenFile = 1, kOpenFolder = 2 };
@@ -41,20 +34,21 @@ struct PendingDownload {
   GObjectRef<WebKitDownload> download;
   // The record of partial files (partial_downloads.h), or "" for none.
   std::string record_path;
-  // The view that started it; it may be gone by the time the download ends.
-  WeakObjectRef view;
+  // The save questions of the window it started in, which say what to do with it at each step;
+  // shared, so that the dialog's answer still reaches them after the window has gone.
+  std::shared_ptr<SaveQuestions> questions;
+  SaveQuestions::Ticket ticket = 0;
+  // The window it started in and that window's bars; either may be gone by the time the download
+  // ends.
+  WeakObjectRef window;
+  std::weak_ptr<ViewBars> bars;
   std::string file_name;  // as offered, then as chosen
   std::string path;       // empty until the user chose where to save
   // Where the engine writes: a new file beside path, moved over path only once the transfer is
   // complete, so a failed or cancelled transfer never costs the user a file it was to replace
   // (the engine deletes its destination when a transfer fails).
   std::string partial_path;
-  std::string failure;    // the engine's message, when it failed for any reason but a cancel
-  bool answered = false;  // the save dialog has had its answer
-  // Started while the window asked about another download: not asked about (see below).
-  bool started_during_question = false;
-  // The window's question count when the download started.
-  guint questions_at_start = 0;
+  std::string failure;  // the engine's message, when it failed for any reason but a cancel
   std::vector<gulong> handlers;  // on the download
 };
 
@@ -77,8 +71,9 @@ void launch_default(const char* uri) {
   g_app_info_launch_default_for_uri_async(uri, launch, nullptr, nullptr, nullptr);
 }
 
-void on_bar_response(GtkInfoBar* bar, gint response, gpointer) noexcept {
-  const char* path = static_cast<const char*>(g_object_get_data(G_OBJECT(bar), "vc-path"));
+// path: the saved file, or null on a failure's bar.
+void on_bar_response(GtkInfoBar* bar, gint response, gpointer path_data) noexcept {
+  const char* path = static_cast<const char*>(path_data);
   if (response == kOpenFile && path) {
     g_autofree char* uri = g_filename_to_uri(path, nullptr, nullptr);
     if (uri) launch_default(uri);
@@ -91,7 +86,7 @@ void on_bar_response(GtkInfoBar* bar, gint response, gpointer) noexcept {
 }
 
 // The bar that tells how a download ended.
-void show_outcome(WebKitWebView* view, const PendingDownload& pending) {
+void show_outcome(ViewBars& bars, const PendingDownload& pending) {
   GtkWidget* bar = gtk_info_bar_new();
   auto* info = GTK_INFO_BAR(bar);
   gtk_info_bar_set_show_close_button(info, TRUE);
@@ -100,7 +95,6 @@ void show_outcome(WebKitWebView* view, const PendingDownload& pending) {
   if (pending.failure.empty()) {
     gtk_info_bar_set_message_type(info, GTK_MESSAGE_INFO);
     text = g_strdup_printf("Downloaded \xe2\x80\x9c%s\xe2\x80\x9d", display_name);
-    g_object_set_data_full(G_OBJECT(bar), "vc-path", g_strdup(pending.path.c_str()), g_free);
     gtk_info_bar_add_button(info, "_Open", kOpenFile);
     gtk_info_bar_add_button(info, "Show in _Folder", kOpenFolder);
   } else {
@@ -113,8 +107,12 @@ void show_outcome(WebKitWebView* view, const PendingDownload& pending) {
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(info)), label);
-  g_signal_connect(bar, "response", G_CALLBACK(on_bar_response), nullptr);
-  show_view_bar(view, kDownloadBarKey, bar);
+  // The path goes with the handler, when the bar goes.
+  g_signal_connect_data(bar, "response", G_CALLBACK(on_bar_response),
+                        pending.failure.empty() ? g_strdup(pending.path.c_str()) : nullptr,
+                        +[](gpointer path, GClosure*) noexcept { g_free(path); },
+                        GConnectFlags{});
+  bars.show(ViewBar::kDownload, bar);
 }
 
 // Adds the partial file folder/name to the record at record_path, so that the next start removes
@@ -218,12 +216,17 @@ void remove_partial_files_of_last_run(const std::string& record_path) {
 void on_save_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
   // Our own share: destroying the dialog below lets go of its handlers' shares.
   SharedDownload pending = *static_cast<SharedDownload*>(data);
-  pending->answered = true;
   g_autofree char* path = nullptr;
   if (response == GTK_RESPONSE_ACCEPT)
     path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+  // The answer is taken before the dialog goes, which is then no answer of its own.
+  const SaveQuestions::Action action =
+      pending->questions->answered(pending->ticket, path != nullptr);
   gtk_widget_destroy(GTK_WIDGET(dialog));
-  std::string partial = path ? create_partial_file(path, pending->record_path) : std::string();
+  if (action == SaveQuestions::Action::kNone) return;
+  std::string partial = action == SaveQuestions::Action::kSave
+                            ? create_partial_file(path, pending->record_path)
+                            : std::string();
   g_autofree char* uri =
       partial.empty() ? nullptr : g_filename_to_uri(partial.c_str(), nullptr, nullptr);
   if (!uri) {
@@ -244,39 +247,26 @@ void on_save_response(GtkDialog* dialog, gint response, gpointer data) noexcept 
 void on_save_dialog_destroyed(GtkWidget*, gpointer data) noexcept {
   PendingDownload* pending = &pending_of(data);
   // Destroyed with its window, before any answer: nothing is saved.
-  if (!pending->answered) {
-    pending->answered = true;
+  if (pending->questions->question_gone(pending->ticket) == SaveQuestions::Action::kCancel) {
     webkit_download_cancel(pending->download.get());
-  }
-}
-
-void on_save_dialog_gone(GtkWidget* dialog, gpointer window) noexcept {
-  if (g_object_get_data(G_OBJECT(window), kOpenSaveDialog) == dialog) {
-    g_object_set_data(G_OBJECT(window), kOpenSaveDialog, nullptr);
   }
 }
 
 gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpointer data) noexcept {
   PendingDownload* pending = &pending_of(data);
   pending->file_name = download_file_name(suggested_filename ? suggested_filename : "");
-  auto view = pending->view.lock<WebKitWebView>();
-  GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view.get())) : nullptr;
-  GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
-  // One question at a time: a page that offers many files at once gets the first asked about
-  // and the rest cancelled, instead of a pile or a string of dialogs. (The engine holds back the
-  // destination question of the others until the first is answered, so a download that started
-  // before the first question opened comes here only after it: a question asked since it started
-  // marks it as one of the pile too.)
-  if (pending->started_during_question || questions_asked(parent) != pending->questions_at_start ||
-      (parent && g_object_get_data(G_OBJECT(parent), kOpenSaveDialog))) {
-    pending->answered = true;
+  // The question belongs to the window; one that has closed asks nothing.
+  auto parent = pending->window.lock<GtkWindow>();
+  if (!parent ||
+      pending->questions->destination_asked(pending->ticket) != SaveQuestions::Action::kAsk) {
     webkit_download_cancel(pending->download.get());
     return TRUE;
   }
 
   GtkWidget* dialog =
-      gtk_file_chooser_dialog_new("Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+      gtk_file_chooser_dialog_new("Save File", parent.get(), GTK_FILE_CHOOSER_ACTION_SAVE,
+                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
+                                  nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -290,14 +280,6 @@ gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpoint
   const SharedDownload& shared = *static_cast<SharedDownload*>(data);
   connect_shared(dialog, "response", G_CALLBACK(on_save_response), shared);
   connect_shared(dialog, "destroy", G_CALLBACK(on_save_dialog_destroyed), shared);
-  if (parent) {
-    g_object_set_data(G_OBJECT(parent), kOpenSaveDialog, dialog);
-    g_object_set_data(G_OBJECT(parent), kQuestionsAsked,
-                      GUINT_TO_POINTER(questions_asked(parent) + 1));
-    // The window's mark goes with the dialog (destroyed on an answer or with the window).
-    g_signal_connect_object(dialog, "destroy", G_CALLBACK(on_save_dialog_gone), parent,
-                            GConnectFlags{});
-  }
   gtk_window_present(GTK_WINDOW(dialog));
   // TRUE without a destination: the engine waits for webkit_download_set_destination or
   // webkit_download_cancel, and writes nothing meanwhile.
@@ -306,13 +288,10 @@ gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpoint
 
 void on_failed(WebKitDownload*, GError* error, gpointer data) noexcept {
   PendingDownload* pending = &pending_of(data);
-  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-    // Cancelled after the place was chosen (the window closed): nothing to show, nothing kept.
-    if (!pending->partial_path.empty()) g_unlink(pending->partial_path.c_str());
-    pending->path.clear();
-    return;
-  }
-  pending->failure = error && error->message ? error->message : "unknown error";
+  const bool cancelled =
+      g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+  pending->questions->failed(pending->ticket, cancelled);
+  if (!cancelled) pending->failure = error && error->message ? error->message : "unknown error";
 }
 
 void on_finished(WebKitDownload* download, gpointer data) noexcept {
@@ -321,44 +300,61 @@ void on_finished(WebKitDownload* download, gpointer data) noexcept {
   for (gulong handler : std::exchange(pending->handlers, {})) {
     g_signal_handler_disconnect(download, handler);
   }
-  // A download the user cancelled, or one that failed before the user chose a place, ends
-  // silently: there is no file to show.
-  if (pending->path.empty()) return;
   const char* partial = pending->partial_path.c_str();
-  if (!pending->failure.empty()) {
-    g_unlink(partial);  // the engine may have removed it already
-  } else if (g_rename(partial, pending->path.c_str()) != 0) {
-    int error = errno;
-    pending->failure = g_strerror(error);
-    g_unlink(partial);
+  switch (pending->questions->finished(pending->ticket)) {
+    case SaveQuestions::Ending::kNothingSaved:
+      // Cancelled (after the place was chosen too, as the window closed) or failed before the
+      // user chose a place: nothing to show, nothing kept.
+      if (!pending->partial_path.empty()) g_unlink(partial);
+      return;
+    case SaveQuestions::Ending::kFailed:
+      g_unlink(partial);  // the engine may have removed it already
+      break;
+    case SaveQuestions::Ending::kSaved:
+      if (g_rename(partial, pending->path.c_str()) != 0) {
+        int error = errno;
+        pending->failure = g_strerror(error);
+        g_unlink(partial);
+      }
+      break;
   }
-  if (auto view = pending->view.lock<WebKitWebView>()) show_outcome(view.get(), *pending);
+  if (auto bars = pending->bars.lock()) show_outcome(*bars, *pending);
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) noexcept {
-  auto pending = std::make_shared<PendingDownload>();
-  pending->record_path = *static_cast<const std::string*>(data);
-  pending->download = GObjectRef<WebKitDownload>::retain(download);
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer consent) noexcept {
+  static_cast<DownloadConsent*>(consent)->started(download);
+}
+
+}  // namespace
+
+DownloadConsent::DownloadConsent(WebKitWebContext* context, const std::string& app_id,
+                                 FindHost find_host)
+    : record_path_(partial_downloads_record_path(app_id)),
+      find_host_(std::move(find_host)),
+      started_(context, "download-started", G_CALLBACK(on_download_started), this) {
+  remove_partial_files_of_last_run(record_path_);
+}
+
+void DownloadConsent::started(WebKitDownload* download) {
   WebKitWebView* view = webkit_download_get_web_view(download);  // (transfer none)
-  pending->view = WeakObjectRef(view);
-  GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-  GtkWindow* window = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
-  pending->started_during_question =
-      window && g_object_get_data(G_OBJECT(window), kOpenSaveDialog);
-  pending->questions_at_start = questions_asked(window);
+  WebViewHost* host = view ? find_host_(view) : nullptr;
+  if (!host) {
+    // Not a view of one of the windows (one that is going): no window to ask in.
+    webkit_download_cancel(download);
+    return;
+  }
+  auto pending = std::make_shared<PendingDownload>();
+  pending->record_path = record_path_;
+  pending->download = GObjectRef<WebKitDownload>::retain(download);
+  pending->questions = host->save_questions();
+  pending->ticket = pending->questions->started();
+  pending->window = WeakObjectRef(host->window());
+  pending->bars = host->bars();
   pending->handlers = {
       connect_shared(download, "decide-destination", G_CALLBACK(on_decide_destination), pending),
       connect_shared(download, "failed", G_CALLBACK(on_failed), pending),
       connect_shared(download, "finished", G_CALLBACK(on_finished), pending),
   };
-}
-
-}  // namespace
-
-DownloadConsent::DownloadConsent(WebKitWebContext* context, const std::string& app_id)
-    : record_path_(partial_downloads_record_path(app_id)),
-      started_(context, "download-started", G_CALLBACK(on_download_started), &record_path_) {
-  remove_partial_files_of_last_run(record_path_);
 }
 
 std::string partial_downloads_record_path(const std::string& app_id) {

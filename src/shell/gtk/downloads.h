@@ -4,7 +4,8 @@
 // where to save it in a native save dialog; nothing is written before the user answers, Cancel
 // writes nothing, and an existing file is replaced only after the dialog's own confirmation. When
 // a saved download ends, a bar above its web view names the file and offers to open it or its
-// folder, or says why it failed.
+// folder, or says why it failed. Which download is asked about, one question at a time per
+// window, is decided by the window's save questions (save_questions.h); this file applies it.
 //
 // The engine writes each transfer into a hidden partial file beside the chosen name, moved over
 // it once complete. Each partial file is recorded in the application's state folder as it is made;
@@ -15,24 +16,35 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "src/shell/gtk/signal_connection.h"
 
 namespace vc::shell::gtk {
 
+class WebViewHost;
+
 class DownloadConsent {
  public:
-  // Watches every download of context, recording its partial files for app_id; starts the
-  // removal, on a worker thread, of the partial files the last run left. UI thread, once per
-  // process and only in the instance that holds the profile; the object must outlive the
-  // context's views.
-  DownloadConsent(WebKitWebContext* context, const std::string& app_id);
+  // The window host of a view, or null when the view is none of the windows'. UI thread.
+  using FindHost = std::function<WebViewHost*(WebKitWebView* view)>;
+
+  // Watches every download of context, asking in the window of the view that started it
+  // (through find_host, whose save questions decide) and recording its partial files for app_id;
+  // starts the removal, on a worker thread, of the partial files the last run left. UI thread,
+  // once per process and only in the instance that holds the profile; the object must outlive
+  // the context's views.
+  DownloadConsent(WebKitWebContext* context, const std::string& app_id, FindHost find_host);
   DownloadConsent(const DownloadConsent&) = delete;
   DownloadConsent& operator=(const DownloadConsent&) = delete;
 
+  // Engine-facing entry point for the trampoline; UI thread only.
+  void started(WebKitDownload* download);
+
  private:
-  std::string record_path_;  // the handlers' data
+  std::string record_path_;
+  FindHost find_host_;
   SignalConnection started_;
 };
 

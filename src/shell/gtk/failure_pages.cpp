@@ -1,8 +1,8 @@
 #include "src/shell/gtk/failure_pages.h"
 
 #include "src/shell/gtk/embedded_pages.h"
-#include "src/shell/page_template.h"
 #include "src/shell/os_services.h"
+#include "src/shell/page_template.h"
 #include "src/web/host_display.h"
 
 namespace vc::shell::gtk {

@@ -18,15 +18,12 @@ namespace {
 
 // The name of the message handler of folder_input_clicks.js in the shell's script world.
 constexpr const char* kHandler = kFolderInputHandlerName.c_str();
-// Per view: whether the file input activated last picks a folder.
-constexpr char kPicksFolder[] = "vc-folder-input";
 
 void on_folder_input(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                     gpointer view) noexcept {
+                     gpointer picking) noexcept {
   // (transfer none), owned by the result.
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  bool picks_folder = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  g_object_set_data(G_OBJECT(view), kPicksFolder, GINT_TO_POINTER(picks_folder));
+  static_cast<FolderPicking*>(picking)->input_activated(
+      webkit_javascript_result_get_js_value(result));
 }
 
 // What a folder dialog answers into: the request, and the portal that exports the folder.
@@ -71,13 +68,41 @@ void on_folder_chosen(GtkDialog* dialog, gint response, gpointer data) noexcept 
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request,
-                             gpointer portal) noexcept {
-  bool picks_folder = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kPicksFolder));
-  g_object_set_data(G_OBJECT(view), kPicksFolder, GINT_TO_POINTER(false));
-  if (!picks_folder) return FALSE;  // the engine's own file chooser
+}  // namespace
 
-  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+FolderPicking::FolderPicking(WebKitWebView* view, std::weak_ptr<DocumentPortal> portal)
+    : view_(view),
+      // (transfer none), owned by the view.
+      content_(GObjectRef<WebKitUserContentManager>::retain(
+          webkit_web_view_get_user_content_manager(view))),
+      portal_(std::move(portal)) {
+  // Connected before the name is registered, so no activation goes unheard.
+  g_autofree char* signal = g_strdup_printf("script-message-received::%s", kHandler);
+  input_ = SignalConnection(content_.get(), signal, G_CALLBACK(on_folder_input), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kHandler,
+                                                                       kShellScriptWorld);
+  // (transfer full); the manager keeps its own reference.
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
+      render_facility_script(kFolderInputClicksJs, {{"folder_input_handler", kHandler}}).c_str(),
+      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellScriptWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), script);
+}
+
+FolderPicking::~FolderPicking() {
+  input_.disconnect();
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kHandler,
+                                                                         kShellScriptWorld);
+}
+
+void FolderPicking::input_activated(JSCValue* value) {
+  state_.input_activated(jsc_value_is_boolean(value) && jsc_value_to_boolean(value));
+}
+
+gboolean FolderPicking::run_file_chooser(WebKitFileChooserRequest* request) {
+  if (!state_.chooser_requested()) return FALSE;  // the engine's own file chooser
+
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       "Select Folder", GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
       GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select",
@@ -92,40 +117,13 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
   // cancelled for the page.
   g_signal_connect_data(
       dialog, "response", G_CALLBACK(on_folder_chosen),
-      new FolderDialog{GObjectRef<WebKitFileChooserRequest>::retain(request),
-                       *static_cast<std::weak_ptr<DocumentPortal>*>(portal),
-                       webkit_web_context_get_sandbox_enabled(webkit_web_view_get_context(view))
+      new FolderDialog{GObjectRef<WebKitFileChooserRequest>::retain(request), portal_,
+                       webkit_web_context_get_sandbox_enabled(webkit_web_view_get_context(view_))
                            == TRUE},
       +[](gpointer data, GClosure*) noexcept { delete static_cast<FolderDialog*>(data); },
       GConnectFlags{});
   gtk_window_present(GTK_WINDOW(dialog));
   return TRUE;
-}
-
-}  // namespace
-
-void attach_folder_picking(WebKitWebView* view, std::weak_ptr<DocumentPortal> portal) {
-  // (transfer none), owned by the view.
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  // Connected before the name is registered; gone with the view.
-  g_autofree char* signal = g_strdup_printf("script-message-received::%s", kHandler);
-  g_signal_connect_object(content, signal, G_CALLBACK(on_folder_input), view, GConnectFlags{});
-  webkit_user_content_manager_register_script_message_handler_in_world(content, kHandler,
-                                                                       kShellScriptWorld);
-  // (transfer full); the manager keeps its own reference.
-  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
-      render_facility_script(kFolderInputClicksJs, {{"folder_input_handler", kHandler}}).c_str(),
-      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellScriptWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  // The portal goes with the handler, when the view goes.
-  g_signal_connect_data(
-      view, "run-file-chooser", G_CALLBACK(on_run_file_chooser),
-      new std::weak_ptr<DocumentPortal>(std::move(portal)),
-      +[](gpointer data, GClosure*) noexcept {
-        delete static_cast<std::weak_ptr<DocumentPortal>*>(data);
-      },
-      GConnectFlags{});
 }
 
 }  // namespace vc::shell::gtk

@@ -3,7 +3,8 @@
 // input was activated, and for a folder input the shell shows a native folder chooser; the engine
 // then hands the page every file under the chosen folder. The engine lists the folder in the web
 // process, which sees it through the document portal, exported read-only. Other file inputs keep
-// the engine's own file chooser.
+// the engine's own file chooser. Which kind of input was activated last is kept in a
+// FolderInputState (folder_input_state.h) that each view's FolderPicking owns.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -11,10 +12,32 @@
 #include <memory>
 
 #include "src/shell/gtk/document_portal.h"
+#include "src/shell/gtk/folder_input_state.h"
+#include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/signal_connection.h"
 
 namespace vc::shell::gtk {
 
-// Before the view loads. portal: the session's document portal, if any. UI thread.
-void attach_folder_picking(WebKitWebView* view, std::weak_ptr<DocumentPortal> portal);
+class FolderPicking {
+ public:
+  // Watches the activations of view's file inputs; before the view loads. portal: the session's
+  // document portal, if any. view must outlive the object. UI thread. The host hands it the
+  // view's "run-file-chooser".
+  FolderPicking(WebKitWebView* view, std::weak_ptr<DocumentPortal> portal);
+  ~FolderPicking();
+  FolderPicking(const FolderPicking&) = delete;
+  FolderPicking& operator=(const FolderPicking&) = delete;
+
+  // Engine-facing entry points for the trampolines; UI thread only.
+  void input_activated(JSCValue* value);
+  gboolean run_file_chooser(WebKitFileChooserRequest* request);
+
+ private:
+  WebKitWebView* view_;  // (transfer none): owned by the host
+  GObjectRef<WebKitUserContentManager> content_;
+  std::weak_ptr<DocumentPortal> portal_;
+  FolderInputState state_;
+  SignalConnection input_;
+};
 
 }  // namespace vc::shell::gtk

@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 
 #include "src/shell/gtk/custom_scheme.h"
-#include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gio_error.h"
 #include "src/shell/gtk/private_folder.h"
 #include "src/shell/gtk/spell_checking.h"
@@ -141,7 +140,8 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     portal_answered_ = true;
     start_when_ready();
   });
-  downloads_ = std::make_unique<DownloadConsent>(web_context_.get(), app_id_);
+  downloads_ = std::make_unique<DownloadConsent>(
+      web_context_.get(), app_id_, [this](WebKitWebView* view) { return host_of(view); });
   permission_prompts_ = std::make_unique<PermissionPrompts>(
       AppOrigins(context.permissions), context.identity.product_name,
       std::make_unique<DesktopNotifications>(context.identity.product_name, application_id,
@@ -166,10 +166,8 @@ void GtkBackend::register_custom_scheme(std::string scheme, CustomSchemeHandler 
   gtk::register_custom_scheme(
       web_context_.get(), scheme,
       [this](WebKitWebView* view) -> std::shared_ptr<WebViewHandle> {
-        for (const auto& host : hosts_) {
-          if (host->web_view() == view) return host->handle();
-        }
-        return nullptr;
+        WebViewHost* host = host_of(view);
+        return host ? host->handle() : nullptr;
       },
       std::move(handler));
 }
@@ -225,10 +223,10 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
   }
   std::string state_file = window_state_path(app_id_, options.label);
   auto host = std::make_unique<WebViewHost>(std::move(options), web_context_.get(),
-                                            *permission_prompts_, std::move(state_file),
+                                            *permission_prompts_, document_portal_,
+                                            std::move(state_file),
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
   auto handle = host->handle();
-  attach_folder_picking(host->web_view(), document_portal_);
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();
   return handle;
@@ -246,6 +244,13 @@ void GtkBackend::activated() {
   guint32 time = GDK_CURRENT_TIME;
   if (surface && GDK_IS_X11_WINDOW(surface)) time = gdk_x11_get_server_time(surface);
   gtk_window_present_with_time(window, time);
+}
+
+WebViewHost* GtkBackend::host_of(WebKitWebView* view) const {
+  for (const auto& host : hosts_) {
+    if (host->web_view() == view) return host.get();
+  }
+  return nullptr;
 }
 
 void GtkBackend::window_destroyed(WebViewHost* host) {

@@ -49,6 +49,8 @@ class GtkBackend : public Backend {
 
  private:
   void window_destroyed(WebViewHost* host);
+  // The host of view, or null when it is none of the windows'.
+  WebViewHost* host_of(WebKitWebView* view) const;
   // Runs on_ready once the loop runs and the document portal has answered.
   void start_when_ready();
 

@@ -146,7 +146,7 @@ void TopLevelNavigation::committed(WebKitWebView* view) {
 }
 
 bool TopLevelNavigation::apply(std::string_view address, NavigationHops::Verdict verdict) {
-  if (verdict.open_externally) options_.open_externally(address);
+  if (verdict.open_externally) open_(address);
   return verdict.refuse;
 }
 

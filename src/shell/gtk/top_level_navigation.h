@@ -24,6 +24,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,9 +36,12 @@ namespace vc::shell::gtk {
 
 class TopLevelNavigation {
  public:
+  // Opens an address in the user's browser, within the window's bound on such opens.
+  using Open = std::function<void(std::string_view address)>;
+
   // options must outlive this object (both belong to the same WebViewHost).
-  explicit TopLevelNavigation(const WindowOptions& options)
-      : options_(options), hops_(options.decide_navigation) {}
+  TopLevelNavigation(const WindowOptions& options, Open open)
+      : hops_(options.decide_navigation), open_(std::move(open)) {}
   TopLevelNavigation(const TopLevelNavigation&) = delete;
   TopLevelNavigation& operator=(const TopLevelNavigation&) = delete;
 
@@ -60,8 +64,8 @@ class TopLevelNavigation {
   // Applies the record's verdict on a hop: opens the browser when it says so; true when refused.
   bool apply(std::string_view address, NavigationHops::Verdict verdict);
 
-  const WindowOptions& options_;
   NavigationHops hops_;
+  Open open_;
   // The address of the last top-level document that committed and was allowed; "" before one.
   std::string last_allowed_document_;
   // Lets answers that arrive after the window is gone find out.

@@ -1,20 +1,37 @@
 // Bars that sit above a window's web view (the download bar): the window's layout is built once
-// around a vertical box (view_bars_box) whose last child holds the view, so bars are added above
-// it later without moving the view.
+// around a vertical box whose last child holds the view, so bars are added above it later without
+// moving the view. The window's host owns the one ViewBars of its window.
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+
+#include <map>
+
+#include "src/shell/gtk/gobject_ref.h"
 
 namespace vc::shell::gtk {
 
-// A vertical box holding content (the widget that holds the view) at its bottom, filling it; the
-// window shows the box, and the view's bars go above content. UI thread.
-GtkWidget* view_bars_box(GtkWidget* content);
+// The kinds of bar; a window shows at most one of each.
+enum class ViewBar { kDownload };
 
-// Shows bar above the view, in place of the bar previously shown under the same key (which is
-// destroyed). The box owns the bar. UI thread.
-// key: a static string; bars are told apart by its address.
-void show_view_bar(WebKitWebView* view, const char* key, GtkWidget* bar);
+class ViewBars {
+ public:
+  // Makes the box, holding content (the widget that holds the view) at its bottom, filling it;
+  // the window shows box(). UI thread.
+  explicit ViewBars(GtkWidget* content);
+  ViewBars(const ViewBars&) = delete;
+  ViewBars& operator=(const ViewBars&) = delete;
+
+  GtkWidget* box() const { return box_; }
+
+  // Shows bar above the view, in place of the bar of the same kind shown before (which is
+  // destroyed). The box takes the bar; once the window is gone, the bar is dropped. UI thread.
+  void show(ViewBar kind, GtkWidget* bar);
+
+ private:
+  GtkWidget* box_;  // (transfer none): owned by the window it is added to
+  WeakObjectRef box_alive_;
+  std::map<ViewBar, WeakObjectRef> shown_;
+};
 
 }  // namespace vc::shell::gtk

@@ -60,8 +60,8 @@ gboolean on_key_not_used_by_page(GtkWidget*, GdkEventKey* event, gpointer keys) 
   return static_cast<WebViewKeys*>(keys)->key_not_used_by_page(*event);
 }
 
-gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer keys) noexcept {
-  return static_cast<WebViewKeys*>(keys)->button_pressed(*event);
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) noexcept {
+  return host(data)->button_pressed(*event);
 }
 
 gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer keys) noexcept {
@@ -76,6 +76,11 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
                               gpointer prompts) noexcept {
   return static_cast<PermissionPrompts*>(prompts)->show_notification(view, notification);
+}
+
+gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                             gpointer picking) noexcept {
+  return static_cast<FolderPicking*>(picking)->run_file_chooser(request);
 }
 
 // Drag handlers only watch: FALSE lets the web view's own drop handling run as well.
@@ -186,8 +191,8 @@ class GtkWebViewHandle : public WebViewHandle {
 }  // namespace
 
 WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
-                         PermissionPrompts& prompts, std::string state_file,
-                         std::function<void(WebViewHost*)> on_destroyed)
+                         PermissionPrompts& prompts, std::weak_ptr<DocumentPortal> portal,
+                         std::string state_file, std::function<void(WebViewHost*)> on_destroyed)
     : options_(std::move(options)), prompts_(prompts), on_destroyed_(std::move(on_destroyed)) {
   // (transfer full)
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
@@ -242,7 +247,8 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   // and, once it is first opened, the find bar over it.
   overlay_ = GTK_OVERLAY(gtk_overlay_new());
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_.get()));
-  gtk_container_add(GTK_CONTAINER(window_.get()), view_bars_box(GTK_WIDGET(overlay_)));
+  bars_ = std::make_shared<ViewBars>(GTK_WIDGET(overlay_));
+  gtk_container_add(GTK_CONTAINER(window_.get()), bars_->box());
 
   events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
   find_bar_ = std::make_unique<FindBar>(overlay_, view_.get());
@@ -251,6 +257,7 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   keys_ = std::make_unique<WebViewKeys>(window_.get(), view_.get(), *find_bar_, *recovery_);
   leave_page_ = std::make_unique<LeavePageGuard>(window_.get(), view_.get());
   prompts_.attach(view_.get());
+  folder_picking_ = std::make_unique<FolderPicking>(view_.get(), std::move(portal));
   connect_signals();
 }
 
@@ -278,10 +285,11 @@ void WebViewHost::connect_signals() {
   // through the window, below.)
   connect(view, "key-press-event", on_key_not_used_by_page, keys_.get(), SignalConnection::kAfter);
   // Before the view's handlers: the page gets no say over these (as in a browser).
-  connect(view, "button-press-event", on_button_press, keys_.get());
+  connect(view, "button-press-event", on_button_press, this);
   connect(view, "scroll-event", on_scroll, keys_.get());
   connect(view, "permission-request", on_permission_request, &prompts_);
   connect(view, "show-notification", on_show_notification, &prompts_);
+  connect(view, "run-file-chooser", on_run_file_chooser, folder_picking_.get());
   // The web view is a drop target of its own; these watch the drags it receives.
   connect(view, "drag-motion", on_drag_motion, events_.get());
   connect(view, "drag-data-received", on_drag_data_received, events_.get());
@@ -378,7 +386,29 @@ gboolean WebViewHost::close_requested() {
 gboolean WebViewHost::key_pressed_in_window(const GdkEventKey& event) {
   // Only keys headed for the view: the find bar's field keeps its own.
   if (gtk_window_get_focus(window_.get()) != GTK_WIDGET(view_.get())) return FALSE;
+  // Escape and a modifier alone do not count as the user acting in the page, as in browsers.
+  if (!event.is_modifier && event.keyval != GDK_KEY_Escape) {
+    activation_.activated(UserActivation::Clock::now());
+  }
   return keys_->key_before_page(event);
+}
+
+gboolean WebViewHost::button_pressed(const GdkEventButton& event) {
+  activation_.activated(UserActivation::Clock::now());
+  return keys_->button_pressed(event);
+}
+
+void WebViewHost::open_in_browser(std::string_view address) {
+  switch (open_limit_.open_requested(activation_, UserActivation::Clock::now())) {
+    case ExternalOpenLimit::Verdict::kAdmit: options_.open_externally(address); return;
+    case ExternalOpenLimit::Verdict::kDropAndSay:
+      // The address stays out of the line: a query may carry a sign-in code.
+      g_printerr("vellumcove: a page of window \"%s\" asked to open the browser again without the "
+                 "user's action; dropped, and so is the rest of this burst\n",
+                 options_.label.c_str());
+      return;
+    case ExternalOpenLimit::Verdict::kDrop: return;
+  }
 }
 
 void WebViewHost::new_window_requested(WebKitNavigationAction* action) {

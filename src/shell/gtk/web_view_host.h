@@ -9,12 +9,18 @@
 //   |--------------------|--------------------------------------------------|----------------------|
 //   | TopLevelNavigation | the navigation record of hops (navigation_hops.h) | policy decisions,    |
 //   |                    | and the one external open of each refused hop      | load failed/committed|
+//   | UserActivation,    | the user's presses in the page, and the opens of  | keys, buttons; opens |
+//   | ExternalOpenLimit  | the browser they allow (user_activation.h)         |                      |
 //   | WindowEventSource  | the layer's window events and close listener      | window, drags, loads |
 //   | PageRecovery       | the failure pages (RecoveryState)                 | load failed, crashes |
-//   | LeavePageGuard     | the close request and the "leave page?" question  | delete, close, dialog|
+//   | LeavePageGuard     | the close request (CloseRequest), its question    | delete, close, dialog|
 //   | WebViewKeys        | the browser keys, buttons and wheel               | keys, buttons, wheel |
 //   | PermissionPrompts  | the session's permission answers (shared)         | requests, notices    |
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
+//   | FolderPicking      | which file input was activated last               | file chooser, script |
+//   |                    | (FolderInputState) and the folder chooser         | message              |
+//   | SaveQuestions      | the one-question rule of the window's downloads   | the downloads' own   |
+//   |                    | (shared with them; downloads.h applies it)        | (downloads.h)        |
 //
 // Where several objects answer one event (a failed load, a close request), the handler asks them
 // in turn and the first that takes the event decides; the order is the code's, not the order in
@@ -30,17 +36,22 @@
 #include <string>
 #include <vector>
 
+#include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/find_bar.h"
+#include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/host_messages.h"
 #include "src/shell/gtk/leave_page.h"
 #include "src/shell/gtk/page_recovery.h"
 #include "src/shell/gtk/permission_prompts.h"
+#include "src/shell/gtk/save_questions.h"
+#include "src/shell/gtk/view_bars.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/top_level_navigation.h"
 #include "src/shell/gtk/web_view_keys.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/gtk/window_placement.h"
+#include "src/shell/user_activation.h"
 #include "src/shell/window.h"
 
 namespace vc::shell::gtk {
@@ -49,11 +60,13 @@ class WebViewHost {
  public:
   // Creates the window and the view (not yet shown). context: the engine context shared by every
   // view (profile, network); prompts: the session's permission prompts, which must outlive the
-  // host; state_file: where the window's size and place are kept between runs
+  // host; portal: the session's document portal, if any, which exports picked folders
+  // (folder_picking.h); state_file: where the window's size and place are kept between runs
   // (window_placement.h), or empty to open it as options say every time; on_destroyed runs once
   // when the window is destroyed and may delete the host it is given.
   WebViewHost(WindowOptions options, WebKitWebContext* context, PermissionPrompts& prompts,
-              std::string state_file, std::function<void(WebViewHost*)> on_destroyed);
+              std::weak_ptr<DocumentPortal> portal, std::string state_file,
+              std::function<void(WebViewHost*)> on_destroyed);
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
 
@@ -64,6 +77,10 @@ class WebViewHost {
   std::shared_ptr<WebViewHandle> handle() const;
   WebKitWebView* web_view() const { return view_.get(); }
   GtkWindow* window() const { return window_.get(); }
+  // The window's save questions (downloads.h), shared with its downloads until they end.
+  const std::shared_ptr<SaveQuestions>& save_questions() const { return save_questions_; }
+  // The bars above the view; shared, so a download that ends after the window can tell.
+  std::weak_ptr<ViewBars> bars() const { return bars_; }
 
   // For the navigation gate: the engine's identifier of the view's page, read afresh for each
   // question (a navigation that moves the page to another web process may change it), and the
@@ -79,6 +96,7 @@ class WebViewHost {
   void load_changed(WebKitLoadEvent event);
   gboolean close_requested();
   gboolean key_pressed_in_window(const GdkEventKey& event);
+  gboolean button_pressed(const GdkEventButton& event);
   void configured();
   void window_state_changed(GdkWindowState state);
   void destroyed();
@@ -86,8 +104,15 @@ class WebViewHost {
  private:
   void connect_signals();
 
+  // Opens address in the user's browser if the window's bound on opens lets it.
+  void open_in_browser(std::string_view address);
+
   WindowOptions options_;
-  TopLevelNavigation navigation_{options_};
+  // The user's presses in the page, and what they let the page open.
+  UserActivation activation_;
+  ExternalOpenLimit open_limit_;
+  TopLevelNavigation navigation_{options_,
+                                 [this](std::string_view address) { open_in_browser(address); }};
   PermissionPrompts& prompts_;
   std::function<void(WebViewHost*)> on_destroyed_;
   // The refs come before the objects and connections that use them: members die in reverse
@@ -96,6 +121,7 @@ class WebViewHost {
   GObjectRef<WebKitWebView> view_;
   // (transfer none): owned by the window; holds the view and the find bar.
   GtkOverlay* overlay_ = nullptr;
+  std::shared_ptr<ViewBars> bars_;
   // After the view: it uses the view's content manager, so it goes first.
   std::unique_ptr<HostMessageChannel> host_messages_;
   std::unique_ptr<WindowEventSource> events_;
@@ -105,6 +131,9 @@ class WebViewHost {
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<WebViewKeys> keys_;
   std::unique_ptr<LeavePageGuard> leave_page_;
+  std::unique_ptr<FolderPicking> folder_picking_;
+  // A download's dialog may answer after the window is gone, so its downloads share them.
+  std::shared_ptr<SaveQuestions> save_questions_ = std::make_shared<SaveQuestions>();
   // Every signal handler of the window, the view and the desktop's settings; last, so they are
   // disconnected first.
   std::vector<SignalConnection> connections_;

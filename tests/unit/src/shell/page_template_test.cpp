@@ -26,6 +26,12 @@ const EscapeCase kEscapeCases[] = {
     {"invalid_utf8_repaired", std::string("a\xff" "b"), "a\xef\xbf\xbd" "b"},
     {"non_ascii_kept", "caf\xc3\xa9", "caf\xc3\xa9"},
     {"control_character_as_reference", "a\x01" "b", "a&#x1;b"},
+    {"tab_and_line_breaks_kept", "a\tb\nc\rd", "a\tb\nc\rd"},
+    {"delete_as_reference", "a\x7f" "b", "a&#x7f;b"},
+    {"c1_control_as_reference", "a\xc2\x9f" "b", "a&#x9f;b"},
+    // NEL is the one C1 control that XML allows as it is.
+    {"next_line_kept", "a\xc2\x85" "b", "a\xc2\x85" "b"},
+    {"nul_repaired", std::string("a\0b", 3), "a\xef\xbf\xbd" "b"},
 };
 
 class EscapeHtmlTest : public ::testing::TestWithParam<EscapeCase> {};
