@@ -1,10 +1,8 @@
 #include "src/main/main_window.h"
 
 #include "src/context/product_hosts.h"
-#include "src/shell/external_open.h"
 #include "src/main/navigation_policy.h"
 #include "src/main/shell_marker.h"
-#include "src/shell/os_services.h"
 #include "src/shell/window.h"
 #include "src/web/url.h"
 
@@ -17,15 +15,6 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
   // 2.-3. The marker script from the package version's canonical text.
   std::string marker = shell_marker_script(context::to_string(app.context().package.version));
 
-  // Shared: each external open's thread keeps the OS services alive, even past the application.
-  std::shared_ptr<shell::OsServices> os = app.shared_os();
-  // No window is ever made; the address may go to the browser.
-  auto on_new_window = [os](const web::Url& target) {
-    if (decide_new_window(target) == NewWindowOutcome::kDenyAndOpenExternally) {
-      shell::open_externally(os, target);
-    }
-  };
-
   // 4.-5. The window; the handle is dropped: the window belongs to the shell until the user
   // closes it.
   auto built = shell::WindowBuilder(app, std::string(kMainWindowLabel), std::move(url).value())
@@ -33,10 +22,10 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
                    .inner_size(1200, 800)
                    .min_inner_size(800, 560)
                    .add_document_script(std::move(marker), /*top_frame_only=*/true)
-                   // Pure: the window opens the browser for kRefuseAndOpenExternally, once per
-                   // refused hop.
+                   // Pure, both: the window opens the browser for kRefuseAndOpenExternally, once
+                   // per refused hop or new-window request, within its bound on opens.
                    .on_navigation(decide_navigation)
-                   .on_new_window(on_new_window)
+                   .on_new_window(decide_new_window)
                    .build();
   if (!built) return web::fail(shell::SetupError{shell::shell_error_text(built.error())});
   return web::Result<void, shell::SetupError>::ok();

@@ -34,8 +34,9 @@ shell::NavigationVerdict decide_navigation(const web::Url& url) {
   return shell::NavigationVerdict::kRefuseAndOpenExternally;
 }
 
-NewWindowOutcome decide_new_window(const web::Url& url) {
-  return is_web_scheme(url) ? NewWindowOutcome::kDenyAndOpenExternally : NewWindowOutcome::kDeny;
+shell::NavigationVerdict decide_new_window(const web::Url& url) {
+  return is_web_scheme(url) ? shell::NavigationVerdict::kRefuseAndOpenExternally
+                            : shell::NavigationVerdict::kRefuse;
 }
 
 }  // namespace vc::app

@@ -15,12 +15,6 @@
 
 namespace vc::app {
 
-// What happens to a request for a new window. The window is always denied.
-enum class NewWindowOutcome {
-  kDenyAndOpenExternally,  // the address goes to the default browser (http and https only)
-  kDeny,                   // nothing is opened
-};
-
 // True when path (a parsed URL's path in serialised form, without query or fragment) is one of the
 // app's own paths: "/app", anything under "/app/" or "/s/", "/login", "/reset-password". Compared
 // byte for byte: no case folding, no percent-decoding ("/%61pp" is not "/app").
@@ -35,8 +29,8 @@ bool is_product_host(const web::Url& url);
 // refused and opened externally.
 shell::NavigationVerdict decide_navigation(const web::Url& url);
 
-// The new-window policy: every request is denied; http and https addresses, app paths included,
-// are opened externally (the external open would drop any other scheme anyway).
-NewWindowOutcome decide_new_window(const web::Url& url);
+// The new-window policy: every request is refused; http and https addresses, app paths included,
+// go to the default browser (kRefuseAndOpenExternally), any other scheme nowhere (kRefuse).
+shell::NavigationVerdict decide_new_window(const web::Url& url);
 
 }  // namespace vc::app

@@ -87,9 +87,10 @@ struct WindowEvent {
 enum class CloseVerdict { kClose, kKeepOpen };
 
 using NavigationCallback = std::function<NavigationVerdict(const web::Url&)>;
-// Told of a page's request for a new window, which the backend has refused (the shell never opens
-// one; the page's request fails); it may hand the address elsewhere.
-using NewWindowCallback = std::function<void(const web::Url&)>;
+// The verdict on a page's request for a new window. No window is ever made (kAllow counts as
+// kRefuse: the page's request fails); kRefuseAndOpenExternally also sends the address to the
+// default browser.
+using NewWindowCallback = std::function<NavigationVerdict(const web::Url&)>;
 
 // Everything the backend needs to create one window with its web view. The layer has already
 // composed the callbacks: they take the engine's address text, parse it, and ask the window's
@@ -108,11 +109,13 @@ struct WindowOptions {
   // whichever point it can tell a top-level navigation, but it asks once per hop and applies the
   // answer once.
   std::function<NavigationVerdict(std::string_view address)> decide_navigation;
+  // The verdict on a new-window request to the address; pure. The backend refuses every one.
+  std::function<NavigationVerdict(std::string_view address)> decide_new_window;
   // Carries out kRefuseAndOpenExternally: hands the address to the default browser. The backend
-  // calls it exactly once for each hop it refuses with that verdict.
+  // calls it at most once for each hop or new-window request it refuses with that verdict, and
+  // only within the window's bound on such opens: once for each press of a key or button in the
+  // page, and a small burst without one.
   std::function<void(std::string_view address)> open_externally;
-  // Told of each new-window request, with its address, after the backend refused it.
-  std::function<void(std::string_view address)> new_window_refused;
   // Text that the top-level document posted through the page's `ipc` object, with that document's
   // address as the engine reports it (never what the page claims), and the reply to it. UI thread.
   // Unset: the page gets no `ipc` object.

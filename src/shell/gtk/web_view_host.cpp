@@ -413,8 +413,11 @@ void WebViewHost::open_in_browser(std::string_view address) {
 
 void WebViewHost::new_window_requested(WebKitNavigationAction* action) {
   // The caller refuses the request (it ignores the decision, or makes no view for "create"); the
-  // window is only told of it.
-  options_.new_window_refused(action_uri(action));
+  // policy says whether its address goes to the browser.
+  const char* address = action_uri(action);
+  if (options_.decide_new_window(address) == NavigationVerdict::kRefuseAndOpenExternally) {
+    open_in_browser(address);
+  }
 }
 
 void WebViewHost::configured() {

@@ -205,8 +205,9 @@ TEST_F(WindowBuilderTest, DefaultsAreUntitledEightHundredBySixHundredWithoutMini
   EXPECT_TRUE(options.document_scripts.empty());
   EXPECT_EQ(options.decide_navigation("https://anywhere.test/"),
             NavigationVerdict::kRefuse);  // oauth
-  ASSERT_TRUE(options.new_window_refused);
-  options.new_window_refused("https://anywhere.test/");  // no callback: nothing to tell
+  ASSERT_TRUE(options.decide_new_window);
+  // No callback: refused, and nowhere to send it.
+  EXPECT_EQ(options.decide_new_window("https://anywhere.test/"), NavigationVerdict::kRefuse);
 }
 
 TEST_F(WindowBuilderTest, NavigationAsksTheWindowThenEachFacilityInOrder) {
@@ -248,11 +249,15 @@ TEST_F(WindowBuilderTest, NavigationAsksTheWindowThenEachFacilityInOrder) {
 TEST_F(WindowBuilderTest, NewWindowRequestsReachTheCallbackOnlyWhenTheyParse) {
   std::vector<std::string> calls;
   ASSERT_TRUE(builder()
-                  .on_new_window([&](const web::Url& url) { calls.push_back(url.href()); })
+                  .on_new_window([&](const web::Url& url) {
+                    calls.push_back(url.href());
+                    return NavigationVerdict::kRefuseAndOpenExternally;
+                  })
                   .build());
   const WindowOptions& options = record_->windows.at(0);
-  options.new_window_refused("https://example.com");
-  options.new_window_refused("http://[::1");
+  EXPECT_EQ(options.decide_new_window("https://example.com"),
+            NavigationVerdict::kRefuseAndOpenExternally);
+  EXPECT_EQ(options.decide_new_window("http://[::1"), NavigationVerdict::kRefuse);
   EXPECT_THAT(calls, ElementsAre("https://example.com/"));
 }
 
