@@ -355,6 +355,8 @@ void DownloadConsent::started(WebKitDownload* download) {
       connect_shared(download, "failed", G_CALLBACK(on_failed), pending),
       connect_shared(download, "finished", G_CALLBACK(on_finished), pending),
   };
+  // A blank popup that handed its answer on as this download may go now.
+  host->download_started(view);
 }
 
 std::string partial_downloads_record_path(const std::string& app_id) {

@@ -11,6 +11,8 @@
 //   |                    | and the one external open of each refused hop      | load failed/committed|
 //   | UserActivation,    | the user's presses in the page, and the opens of  | keys, buttons; opens |
 //   | ExternalOpenLimit  | the browser they allow (user_activation.h)         |                      |
+//   | BlankPopups        | the page's blank popups, never shown              | create; the popups'  |
+//   |                    |                                                    | policy, loads, close |
 //   | WindowEventSource  | the layer's window events and close listener      | window, drags, loads |
 //   | PageRecovery       | the failure pages (RecoveryState)                 | load failed, crashes |
 //   | LeavePageGuard     | the close request (CloseRequest), its question    | delete, close, dialog|
@@ -32,11 +34,13 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "src/shell/gtk/document_portal.h"
+#include "src/shell/gtk/blank_popups.h"
 #include "src/shell/gtk/find_bar.h"
 #include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gobject_ref.h"
@@ -69,6 +73,7 @@ class WebViewHost {
               std::function<void(WebViewHost*)> on_destroyed);
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
+  ~WebViewHost();
 
   // Starts loading the initial address and shows the window.
   void load_and_show();
@@ -76,6 +81,11 @@ class WebViewHost {
   const std::string& label() const { return options_.label; }
   std::shared_ptr<WebViewHandle> handle() const;
   WebKitWebView* web_view() const { return view_.get(); }
+  // True for the window's view and for the views of its page's blank popups (blank_popups.h),
+  // whose downloads are the window's.
+  bool holds(WebKitWebView* view) const;
+  // A download of view (one the window holds) has started, and has what it needs of the window.
+  void download_started(WebKitWebView* view);
   GtkWindow* window() const { return window_.get(); }
   // The window's save questions (downloads.h), shared with its downloads until they end.
   const std::shared_ptr<SaveQuestions>& save_questions() const { return save_questions_; }
@@ -91,6 +101,9 @@ class WebViewHost {
 
   // The window's and the view's signals, from the trampolines; UI thread only.
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  // A new-window request that got past the policy decision (only blank ones do): the popup's view,
+  // never shown, or null to refuse.
+  GtkWidget* create_popup(WebKitNavigationAction* action);
   void new_window_requested(WebKitNavigationAction* action);
   gboolean load_failed(const char* failing_uri, const GError* error);
   void load_changed(WebKitLoadEvent event);
@@ -101,7 +114,21 @@ class WebViewHost {
   void window_state_changed(GdkWindowState state);
   void destroyed();
 
+  // A blank popup's view, with its handlers; its host keeps it until the popup closes.
+  struct Popup;
+  // The popups' signals, from their trampolines; UI thread only.
+  gboolean decide_popup_policy(BlankPopups::Id id, WebKitPolicyDecision* decision,
+                               WebKitPolicyDecisionType type);
+  gboolean popup_load_failed(BlankPopups::Id id, const GError* error);
+  void close_popup_soon(BlankPopups::Id id);
+  // from_its_source: called by the source close_popup_soon made.
+  void close_popup(BlankPopups::Id id, bool from_its_source = false);
+  void blank_popups_expired();
+
  private:
+  // Hands the address a popup was pointed at to the browser, if the new-window policy says so.
+  void open_popup_address(BlankPopups::Id id);
+  void schedule_popup_expiry();
   void connect_signals();
 
   // Opens address in the user's browser if the window's bound on opens lets it.
@@ -134,6 +161,11 @@ class WebViewHost {
   std::unique_ptr<FolderPicking> folder_picking_;
   // A download's dialog may answer after the window is gone, so its downloads share them.
   std::shared_ptr<SaveQuestions> save_questions_ = std::make_shared<SaveQuestions>();
+  // The page's blank popups: what becomes of each, their views, and the timer that closes the ones
+  // left blank.
+  BlankPopups popups_;
+  std::map<BlankPopups::Id, std::unique_ptr<Popup>> popup_views_;
+  SourceId popup_expiry_;
   // Every signal handler of the window, the view and the desktop's settings; last, so they are
   // disconnected first.
   std::vector<SignalConnection> connections_;
