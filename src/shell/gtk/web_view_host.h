@@ -13,7 +13,7 @@
 //   | ExternalOpenLimit  | the browser they allow (user_activation.h)         |                      |
 //   | WindowEventSource  | the layer's window events and close listener      | window, drags, loads |
 //   | PageRecovery       | the failure pages (RecoveryState)                 | load failed, crashes |
-//   | LeavePageGuard     | the close request and the "leave page?" question  | delete, close, dialog|
+//   | LeavePageGuard     | the close request (CloseRequest), its question    | delete, close, dialog|
 //   | WebViewKeys        | the browser keys, buttons and wheel               | keys, buttons, wheel |
 //   | PermissionPrompts  | the session's permission answers (shared)         | requests, notices    |
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
