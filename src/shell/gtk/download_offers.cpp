@@ -30,7 +30,8 @@ void DownloadOffers::frame_document(std::string_view address) {
 
 void DownloadOffers::top_document_committed(std::string address) {
   top_document_ = std::move(address);
-  held_other_origin_frame_ = false;
+  held_other_origin_frame_ = !top_response_;
+  top_response_ = false;
 }
 
 DownloadOffer DownloadOffers::offer(std::string_view address,

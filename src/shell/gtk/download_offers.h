@@ -16,7 +16,9 @@
 //   script navigates, or moments after one, as its transient activation. It does not say which
 //   frame navigates, nor which document the gesture was in.
 // - Each document that arrives in a frame (not the top) passes the response decision, with its
-//   address; a document without a response (about:blank, srcdoc) is its maker's.
+//   address; a document without a response (about:blank, srcdoc) is its maker's. A top document
+//   that commits without a response of its own (one the engine keeps for going back) brings its
+//   frames back without one, so its frames are not known.
 //
 // So an offer is the app's own when the top document is one of the app's pages and the document
 // that started it is too: its Referer, or a blob: address's maker, is an app page; or, when
@@ -61,9 +63,13 @@ class DownloadOffers {
 
   // The engine asks about a navigation of the view (any frame) to address at now.
   void navigation_action(std::string address, bool user_gesture, Clock::time_point now);
+  // A top-level load started; the response for it came (and the window lets it in).
+  void top_load_started() { top_response_ = false; }
+  void top_document_response() { top_response_ = true; }
   // A document arrived in one of the view's frames (not the top).
   void frame_document(std::string_view address);
-  // A top-level document committed at address: the frames of the last one are gone.
+  // A top-level document committed at address: the frames of the last one are gone. One that
+  // came without a response (restored as it was) may hold frames never seen.
   void top_document_committed(std::string address);
 
   // The engine started a download of address in the view at now; referrer: its request's
@@ -83,8 +89,11 @@ class DownloadOffers {
 
   IsAppPage is_app_page_;
   std::string top_document_;
-  // A frame of an origin other than the app's has been in the page since its top document came.
+  // A frame of an origin other than the app's has been in the page since its top document came,
+  // or may have been.
   bool held_other_origin_frame_ = false;
+  // The current top-level load had its response.
+  bool top_response_ = false;
   std::deque<Navigation> navigations_;  // oldest first
 };
 

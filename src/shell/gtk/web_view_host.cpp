@@ -351,6 +351,7 @@ gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicy
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
+      offers_.top_document_response();
       return FALSE;  // allowed: the engine decides (show, or download what it cannot show)
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -383,6 +384,7 @@ gboolean WebViewHost::load_failed(const char* failing_uri, const GError* error) 
 void WebViewHost::load_changed(WebKitLoadEvent event) {
   // The navigation record first: a refused document that committed is left before anything
   // counts it as the window's.
+  if (event == WEBKIT_LOAD_STARTED) offers_.top_load_started();
   if (event == WEBKIT_LOAD_COMMITTED) {
     navigation_.committed(view_.get());
     // (transfer none): the committed document's address.

@@ -24,9 +24,10 @@ constexpr const char* kFrame = "https://elsewhere.test/app/downloads-frame.html"
 constexpr const char* kFrameFile = "https://elsewhere.test/files/notes.txt";
 
 enum class Event {
-  kTop,         // a top-level document committed at address
-  kFrame,       // a document arrived in a frame at address
-  kNavigation,  // the engine asks about a navigation to address, with its gesture
+  kTop,          // a top-level document arrived (its response) and committed at address
+  kRestoredTop,  // ... committed without a response (one the engine kept for going back)
+  kFrame,        // a document arrived in a frame at address
+  kNavigation,   // the engine asks about a navigation to address, with its gesture
 };
 
 struct Step {
@@ -84,6 +85,12 @@ const OfferCase kCases[] = {
     {"frames_of_the_last_document_forgotten",
      {{E::kTop, kApp}, {E::kFrame, kFrame}, {E::kTop, kApp}}, "data:text/plain,hello",
      kNoReferrer, 0, true, false, "https://www.vellumcove.com"},
+    // Gone back to a page the engine kept: its frames come back unseen.
+    {"frames_of_a_restored_document_unknown",
+     {{E::kTop, kApp}, {E::kTop, "https://www.vellumcove.com/app/next"}, {E::kRestoredTop, kApp}},
+     "data:text/plain,hello", kNoReferrer, 0, false, false, ""},
+    {"referrer_still_tells_in_a_restored_document", {{E::kRestoredTop, kApp}}, kAppFile, kApp, 0,
+     true, false, "https://www.vellumcove.com"},
     {"blob_of_the_app_page", {{E::kTop, kApp}, {E::kFrame, kFrame}},
      "blob:https://www.vellumcove.com/0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0", kNoReferrer, 0,
      true, false, "https://www.vellumcove.com"},
@@ -127,7 +134,15 @@ TEST_P(DownloadOffersTest, TellsWhoOffers) {
   };
   for (const Step& step : GetParam().steps) {
     switch (step.event) {
-      case Event::kTop: offers.top_document_committed(step.address); break;
+      case Event::kTop:
+        offers.top_load_started();
+        offers.top_document_response();
+        offers.top_document_committed(step.address);
+        break;
+      case Event::kRestoredTop:
+        offers.top_load_started();
+        offers.top_document_committed(step.address);
+        break;
       case Event::kFrame: offers.frame_document(step.address); break;
       case Event::kNavigation:
         offers.navigation_action(step.address, step.user_gesture, at(step.at));
