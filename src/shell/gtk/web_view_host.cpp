@@ -373,22 +373,35 @@ std::shared_ptr<WebViewHandle> WebViewHost::handle() const { return handle_; }
 
 gboolean WebViewHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      // Any frame's: the download it may become is judged by its gesture (download_offers.h).
+      // (transfer none), owned by the decision.
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      offers_.navigation_action(action_uri(action),
+                                webkit_navigation_action_is_user_gesture(action),
+                                UserActivation::Clock::now());
       // Judged here, before the engine leaves the page (top_level_navigation.h).
       return navigation_.decide_action(view_.get(), decision);
+    }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      // Frames and subresources are not the policy's business: the engine's default applies.
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       // (transfer none), owned by the decision.
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
       const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+      // Frames and subresources are not the policy's business: the engine's default applies. A
+      // frame's document tells the downloads which origins the page holds.
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        offers_.frame_document(uri ? uri : "");
+        return FALSE;
+      }
       if (navigation_.refuse_top_level(uri ? uri : "")) {
         // The provisional load ends with "interrupted by policy change", for which the engine
         // shows no error page: the window stays on the page it had.
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
+      offers_.top_document_response();
       return FALSE;  // allowed: the engine decides (show, or download what it cannot show)
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -426,7 +439,13 @@ gboolean WebViewHost::load_failed(const char* failing_uri, const GError* error) 
 void WebViewHost::load_changed(WebKitLoadEvent event) {
   // The navigation record first: a refused document that committed is left before anything
   // counts it as the window's.
-  if (event == WEBKIT_LOAD_COMMITTED) navigation_.committed(view_.get());
+  if (event == WEBKIT_LOAD_STARTED) offers_.top_load_started();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    navigation_.committed(view_.get());
+    // (transfer none): the committed document's address.
+    const char* uri = webkit_web_view_get_uri(view_.get());
+    offers_.top_document_committed(uri ? uri : "");
+  }
   events_->load_changed(event);
   recovery_->load_changed(event);
 }

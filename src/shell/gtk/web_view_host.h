@@ -21,6 +21,9 @@
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
 //   | FolderPicking      | which file input was activated last               | file chooser, script |
 //   |                    | (FolderInputState) and the folder chooser         | message              |
+//   | DownloadOffers     | who offers the window's downloads: the top        | policy decisions,    |
+//   |                    | document, frames of other origins, the engine's   | load committed,      |
+//   |                    | gestures                                          | download started     |
 //   | SaveQuestions      | the one-question rule of the window's downloads   | the downloads' own   |
 //   |                    | (shared with them; downloads.h applies it)        | (downloads.h)        |
 //
@@ -39,8 +42,9 @@
 #include <string>
 #include <vector>
 
-#include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/blank_popups.h"
+#include "src/shell/gtk/document_portal.h"
+#include "src/shell/gtk/download_offers.h"
 #include "src/shell/gtk/find_bar.h"
 #include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gobject_ref.h"
@@ -91,6 +95,14 @@ class WebViewHost {
   const std::shared_ptr<SaveQuestions>& save_questions() const { return save_questions_; }
   // The bars above the view; shared, so a download that ends after the window can tell.
   std::weak_ptr<ViewBars> bars() const { return bars_; }
+  // Who offers a download the engine started in the view (download_offers.h): its address and
+  // its request's Referer (nullopt: none). UI thread.
+  DownloadOffer download_offer(std::string_view address, std::optional<std::string_view> referrer,
+                               UserActivation::Clock::time_point now) {
+    return offers_.offer(address, referrer, now);
+  }
+  // The window's activation, which a download offered by another origin uses up. UI thread.
+  UserActivation& activation() { return activation_; }
 
   // For the navigation gate: the engine's identifier of the view's page, read afresh for each
   // question (a navigation that moves the page to another web process may change it), and the
@@ -141,6 +153,9 @@ class WebViewHost {
   TopLevelNavigation navigation_{options_,
                                  [this](std::string_view address) { open_in_browser(address); }};
   PermissionPrompts& prompts_;
+  DownloadOffers offers_{[&origins = prompts_.app_origins()](std::string_view address) {
+    return origins.app_page(address).has_value();
+  }};
   std::function<void(WebViewHost*)> on_destroyed_;
   // The refs come before the objects and connections that use them: members die in reverse
   // order, so those go while the instances are still alive.
