@@ -34,9 +34,9 @@ def judged(report):
 def test_a_flood_reaches_the_browser_once_per_press_or_in_a_small_burst(
         desktop, tmp_path, opens, mode, press):
     stderr = tmp_path / "stderr"
+    since = time.monotonic()  # a flood without a press starts as the page loads
     page = NavPage(desktop, tmp_path, home=f"{FLOODS}?flood={mode}", stderr_path=str(stderr))
     try:
-        since = time.monotonic()
         if press:
             page.click(press)
         started = page.site.wait_one(kind("flood-start"), after=since)["time"]

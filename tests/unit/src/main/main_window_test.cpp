@@ -11,7 +11,6 @@ namespace {
 
 using shell::LogicalSize;
 using shell::NavigationVerdict;
-using shell::NewWindowResponse;
 
 TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
   auto backend = std::make_unique<shell::testing::FakeBackend>();
@@ -43,11 +42,15 @@ TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
             NavigationVerdict::kRefuseAndOpenExternally);
   EXPECT_EQ(options.decide_navigation("about:blank"), NavigationVerdict::kRefuse);
   ASSERT_TRUE(options.open_externally);
-  EXPECT_EQ(options.decide_new_window("mailto:a@b.c", {}), NewWindowResponse::kDeny);
-  // The product hosts' pages are the window's own, whatever their path; no other host's is.
+  // New windows: never made; web addresses, app paths included, go to the browser.
+  EXPECT_EQ(options.decide_new_window("https://www.vellumcove.com/app/x"),
+            NavigationVerdict::kRefuseAndOpenExternally);
+  EXPECT_EQ(options.decide_new_window("mailto:a@b.c"), NavigationVerdict::kRefuse);
+  // The product hosts' pages over https are the window's own, whatever their path; no other
+  // host's is, nor a product page over plain http.
   EXPECT_TRUE(options.is_own_page("https://www.vellumcove.com/app"));
   EXPECT_TRUE(options.is_own_page("https://vellumcove.com/pricing"));
-  EXPECT_TRUE(options.is_own_page("http://www.vellumcove.com/app"));
+  EXPECT_FALSE(options.is_own_page("http://www.vellumcove.com/app"));
   EXPECT_FALSE(options.is_own_page("https://www.elsewhere.test/app"));
   EXPECT_FALSE(options.is_own_page("https://other.vellumcove.com/app"));
   EXPECT_FALSE(options.is_own_page("https://www.vellumcove.com.elsewhere.test/app"));
