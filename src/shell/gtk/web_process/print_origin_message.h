@@ -1,0 +1,12 @@
+// The user message the UI process sends a page when the page has asked to print (the engine's
+// print request names no frame). It has no parameter; the reply, of the same name, holds a
+// boolean: true when every document in the page can script the top-level one, so that the
+// request, wherever in the page it came from, is as good as the top-level document's own. Plain
+// C++, shared by the UI process and the web-process extension.
+#pragma once
+
+namespace vc::shell::gtk::web_process {
+
+inline constexpr const char* kPrintOriginMessage = "vellumcove-print-origin";
+
+}  // namespace vc::shell::gtk::web_process
