@@ -80,7 +80,6 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/bridge_bench_page.h"
-#include "services/bridge/page_script_template.h"
 #include "src/context/product_hosts.h"
 #include "src/main/startup.h"
 #include "src/shell/backend.h"
@@ -88,6 +87,7 @@
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/os_services.h"
+#include "src/shell/page_template.h"
 
 namespace vc::bench {
 namespace {
@@ -361,7 +361,7 @@ struct BenchRun {
 
 std::string page_html(const BenchRun& run, Page page) {
   const int warm_up_calls = run.options.warm_up.value_or(std::min(run.options.calls, 200));
-  auto script = services::bridge::render_script(
+  auto script = shell::render_script(
       kBridgeBenchJs, {
                           {"bridge_object", shell::bridge_names().bridge_object},
                           {"page", std::string(page_name(page))},
@@ -390,7 +390,7 @@ std::string page_html(const BenchRun& run, Page page) {
                           {"relay_floor_reply", VC_RELAY_FLOOR_REPLY},
                           {"only_kind", run.options.only_kind},
                       });
-  if (!script) shell::fatal(services::bridge::template_error_text(script.error()));
+  if (!script) shell::fatal(shell::template_error_text(script.error()));
   // Blocks fetches to every custom scheme, "ipc" among them, and nothing else the page does.
   const char* csp =
       page == Page::kMessageTransport

@@ -16,7 +16,7 @@ namespace {
 // Names answer scripts in the page's stack traces.
 constexpr std::string_view kAnswerSourceUri = "services/bridge/message_transport.cpp";
 
-web::Result<std::vector<std::string>, TemplateError> render(const std::string& invoke_key,
+web::Result<std::vector<std::string>, shell::TemplateError> render(const std::string& invoke_key,
                                                             const std::string& address_form,
                                                             const std::string& label) {
   return render_page_scripts(PageScriptValues{invoke_key, address_form, label, label});
@@ -52,7 +52,7 @@ Bridge::Bridge(std::string invoke_key, std::string ipc_address_form,
   // The scripts differ between labels only in the labels' values, so one rendering now proves
   // that every later one succeeds.
   if (auto scripts = render(invoke_key_, ipc_address_form_, "main"); !scripts) {
-    shell::fatal(template_error_text(scripts.error()));
+    shell::fatal(shell::template_error_text(scripts.error()));
   }
 }
 

@@ -6,7 +6,7 @@
 #include "services/bridge/header_values.h"
 #include "services/bridge/embedded_page_scripts.h"
 #include "src/shell/bridge_names.h"
-#include "src/shell/page_script_template.h"
+#include "src/shell/page_template.h"
 #include "src/web/json_string_literal.h"
 
 namespace vc::services::bridge {

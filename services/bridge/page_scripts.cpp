@@ -19,10 +19,10 @@ std::string replace_scheme(std::string_view form, std::string_view scheme) {
 
 }  // namespace
 
-web::Result<std::vector<std::string>, TemplateError> render_page_scripts(
+web::Result<std::vector<std::string>, shell::TemplateError> render_page_scripts(
     const PageScriptValues& values) {
   const shell::BridgeNames& names = shell::bridge_names();
-  const std::vector<std::pair<std::string_view, std::vector<TemplateValue>>> scripts = {
+  const std::vector<std::pair<std::string_view, std::vector<shell::TemplateValue>>> scripts = {
       {kPreludeJs,
        {{"bridge_object", names.bridge_object}, {"marker_flag", names.marker_flag}}},
       {kRequestTransportJs,
@@ -49,7 +49,7 @@ web::Result<std::vector<std::string>, TemplateError> render_page_scripts(
   std::vector<std::string> rendered;
   rendered.reserve(scripts.size());
   for (const auto& [source, script_values] : scripts) {
-    auto script = render_script(source, script_values);
+    auto script = shell::render_script(source, script_values);
     if (!script) return web::fail(std::move(script).error());
     rendered.push_back(std::move(script).value());
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/bridge/page_script_template.h"
+#include "src/shell/page_template.h"
 #include "src/web/result.h"
 
 namespace vc::services::bridge {
@@ -24,7 +24,7 @@ struct PageScriptValues {
 // The four scripts, in the order they must run. The result contains the invoke key: hand it to
 // the web view and nowhere else. Fails only when a script and this function disagree on their
 // placeholders (a build defect, which the unit tests catch). Pure; any thread.
-web::Result<std::vector<std::string>, TemplateError> render_page_scripts(
+web::Result<std::vector<std::string>, shell::TemplateError> render_page_scripts(
     const PageScriptValues& values);
 
 }  // namespace vc::services::bridge

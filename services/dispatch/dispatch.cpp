@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "src/shell/dispatch_error.h"
 #include "src/web/json_string_literal.h"
 
 namespace vc::services {
@@ -110,23 +111,27 @@ void Dispatcher::dispatch(shell::CallRequest request, std::shared_ptr<shell::Web
   const bool exempt = request.command == settings_.channel_fetch_command ||
                       (!name.is_facility_command && local);
   if (grants.empty() && !exempt) {
-    respond(shell::Answer::error("Command " + request.command + " not allowed by ACL"));
+    respond(shell::Answer::error(
+        shell::dispatch_error_text(shell::DispatchError::kNotAllowed, request.command)));
     return;
   }
   // 7. The shell defines no application commands.
   if (!name.is_facility_command) {
-    respond(shell::Answer::error("Command " + request.command + " not found"));
+    respond(shell::Answer::error(
+        shell::dispatch_error_text(shell::DispatchError::kCommandNotFound, request.command)));
     return;
   }
   // 6. The facility, in registration order.
   shell::Facility* facility = facilities_.find(name.facility);
   if (!facility) {
-    respond(shell::Answer::error("plugin " + name.facility + " not found"));
+    respond(shell::Answer::error(
+        shell::dispatch_error_text(shell::DispatchError::kFacilityNotFound, name.facility)));
     return;
   }
   const std::optional<shell::CommandKind> kind = facility->command_kind(name.command);
   if (!kind) {
-    respond(shell::Answer::error("Command " + name.command + " not found"));
+    respond(shell::Answer::error(
+        shell::dispatch_error_text(shell::DispatchError::kCommandNotFound, name.command)));
     return;
   }
   shell::Invocation invocation{name.command, std::move(request), std::move(grants),

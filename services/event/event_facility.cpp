@@ -5,8 +5,8 @@
 
 #include "services/dispatch/arguments.h"
 #include "services/event/embedded_event_scripts.h"
-#include "services/bridge/page_script_template.h"
 #include "src/shell/bridge_names.h"
+#include "src/shell/page_template.h"
 #include "src/shell/window.h"
 
 namespace vc::services::event {
@@ -34,7 +34,7 @@ web::Result<std::string, std::string> read_event_name(const shell::CallBody& bod
 // The page's registry entry for one listener (event_registration.js).
 std::string registration_script(const std::string& name, uint32_t id, const EventTarget& target,
                                 uint32_t handler) {
-  return bridge::render_facility_script(
+  return shell::render_facility_script(
       kEventRegistrationJs,
       {{"event_registry", shell::bridge_names().event_registry},
        {"event_name", name},
@@ -46,7 +46,7 @@ std::string registration_script(const std::string& name, uint32_t id, const Even
 // One event for the listeners ids of a page (event_delivery.js).
 std::string delivery_script(std::string_view name, const web::Json& payload,
                             const std::vector<uint32_t>& ids) {
-  return bridge::render_facility_script(
+  return shell::render_facility_script(
       kEventDeliveryJs, {{"event_dispatcher", shell::bridge_names().event_dispatcher},
                          {"event_name", std::string(name)},
                          shell::TemplateValue::json("payload", payload),
@@ -132,9 +132,10 @@ void EventFacility::run_command(shell::Invocation invocation) {
 
 std::vector<std::string> EventFacility::page_scripts() const {
   const shell::BridgeNames& names = shell::bridge_names();
-  return {bridge::render_facility_script(kEventListenersJs, {{"event_registry", names.event_registry},
-                                                 {"bridge_object", names.bridge_object},
-                                                 {"event_listeners", names.event_listeners}})};
+  return {shell::render_facility_script(kEventListenersJs,
+                                        {{"event_registry", names.event_registry},
+                                         {"bridge_object", names.bridge_object},
+                                         {"event_listeners", names.event_listeners}})};
 }
 
 void EventFacility::listen(shell::Invocation invocation) {

@@ -2,9 +2,10 @@
 
 #include "services/dispatch/arguments.h"
 #include "services/event/embedded_event_scripts.h"
-#include "services/bridge/page_script_template.h"
 #include "src/context/permission_table.h"
 #include "src/shell/bridge_names.h"
+#include "src/shell/dispatch_error.h"
+#include "src/shell/page_template.h"
 
 namespace vc::services::event {
 
@@ -23,14 +24,15 @@ void WindowFacility::run_command(shell::Invocation invocation) {
   if (invocation.command == "set_focus") return set_focus(std::move(invocation));
   // Minimise, close, destroy, dragging and maximising are not granted to any page, and the shell
   // itself never calls them through the bridge.
-  invocation.respond(shell::Answer::error("Command " + invocation.command +
-                                          " is not available in this shell"));
+  invocation.respond(shell::Answer::error(
+      shell::dispatch_error_text(shell::DispatchError::kCommandUnavailable, invocation.command)));
 }
 
 std::vector<std::string> WindowFacility::page_scripts() const {
   const shell::BridgeNames& names = shell::bridge_names();
-  return {bridge::render_facility_script(kDragRegionJs, {{"drag_region_attribute", names.drag_region_attribute},
-                                             {"bridge_object", names.bridge_object}})};
+  return {shell::render_facility_script(
+      kDragRegionJs, {{"drag_region_attribute", names.drag_region_attribute},
+                      {"bridge_object", names.bridge_object}})};
 }
 
 void WindowFacility::set_focus(shell::Invocation invocation) {

@@ -1,5 +1,8 @@
 #include "services/oauth/callback_page.h"
 
+#include "services/oauth/embedded_oauth_scripts.h"
+#include "src/shell/page_template.h"
+
 namespace vc::services::oauth {
 namespace {
 
@@ -20,8 +23,14 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 }  // namespace
 
 std::string callback_script(std::string_view host, uint16_t port) {
-  return "<script>fetch(\"http://" + std::string(host) + ":" + std::to_string(port) +
-         "/cb\",{headers:{\"Full-Url\":window.location.href}})</script>";
+  // NOTE: callback_fetch.js holds the script's exact text and nothing else (no comment, no
+  // sourceURL): the page is served to the user's browser as it is, byte for byte. Its one line
+  // ends with the file's line break, which the element does not hold.
+  std::string script = shell::render_facility_script(
+      kCallbackFetchJs, {{"callback_address", "http://" + std::string(host) + ":" +
+                                                  std::to_string(port) + "/cb"}});
+  if (script.ends_with('\n')) script.pop_back();
+  return "<script>" + script + "</script>";
 }
 
 std::string callback_page(const std::optional<std::string>& response, std::string_view host,

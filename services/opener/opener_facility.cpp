@@ -1,9 +1,10 @@
 #include "services/opener/opener_facility.h"
 
 #include "services/dispatch/arguments.h"
-#include "services/bridge/page_script_template.h"
 #include "services/opener/embedded_opener_scripts.h"
 #include "src/shell/bridge_names.h"
+#include "src/shell/dispatch_error.h"
+#include "src/shell/page_template.h"
 
 namespace vc::services::opener {
 namespace {
@@ -11,9 +12,6 @@ namespace {
 constexpr std::string_view kCommands[] = {"open_url", "open_path", "reveal_item_in_dir"};
 
 // The page's texts besides the scope refusal (open_scope.h) and the OS error.
-std::string unavailable_command_text(std::string_view command) {
-  return "Command " + std::string(command) + " is not available in this shell";
-}
 std::string named_program_text(std::string_view program) {
   return "Opening with " + std::string(program) + " is not available in this shell";
 }
@@ -44,11 +42,12 @@ std::optional<shell::CommandKind> OpenerFacility::command_kind(std::string_view 
 void OpenerFacility::run_command(shell::Invocation invocation) {
   if (invocation.command == "open_url") return open_url(std::move(invocation));
   // Opening files and folders is never granted to a page.
-  invocation.respond(shell::Answer::error(unavailable_command_text(invocation.command)));
+  invocation.respond(shell::Answer::error(
+      shell::dispatch_error_text(shell::DispatchError::kCommandUnavailable, invocation.command)));
 }
 
 std::vector<std::string> OpenerFacility::page_scripts() const {
-  return {bridge::render_facility_script(
+  return {shell::render_facility_script(
       kLinkClickJs, {{"bridge_object", shell::bridge_names().bridge_object}})};
 }
 

@@ -1,17 +1,12 @@
 #include "src/main/main_window.h"
 
 #include "src/context/product_hosts.h"
-#include "src/shell/external_open.h"
 #include "src/main/navigation_policy.h"
 #include "src/main/shell_marker.h"
-#include "src/shell/os_services.h"
 #include "src/shell/window.h"
 #include "src/web/url.h"
 
 namespace vc::app {
-
-using shell::NavigationVerdict;
-using shell::NewWindowResponse;
 
 web::Result<void, shell::SetupError> create_main_window(shell::Application& app) {
   // 1. The app URL.
@@ -20,26 +15,6 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
   // 2.-3. The marker script from the package version's canonical text.
   std::string marker = shell_marker_script(context::to_string(app.context().package.version));
 
-  // Shared: each external open's thread keeps the OS services alive, even past the application.
-  std::shared_ptr<shell::OsServices> os = app.shared_os();
-  // Pure: the window opens the browser for kRefuseAndOpenExternally, once per refused hop.
-  auto on_navigation = [](const web::Url& target) {
-    switch (decide_navigation(target)) {
-      case NavigationOutcome::kAllow: return NavigationVerdict::kAllow;
-      case NavigationOutcome::kRefuse: return NavigationVerdict::kRefuse;
-      case NavigationOutcome::kRefuseAndOpenExternally:
-        return NavigationVerdict::kRefuseAndOpenExternally;
-    }
-    return NavigationVerdict::kRefuse;
-  };
-  auto on_new_window = [os](const web::Url& target, const shell::WindowFeatures&) {
-    // The requested features are not looked at: no window is ever made.
-    if (decide_new_window(target) == NewWindowOutcome::kDenyAndOpenExternally) {
-      shell::open_externally(os, target);
-    }
-    return NewWindowResponse::kDeny;
-  };
-
   // 4.-5. The window; the handle is dropped: the window belongs to the shell until the user
   // closes it.
   auto built = shell::WindowBuilder(app, std::string(kMainWindowLabel), std::move(url).value())
@@ -47,8 +22,10 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
                    .inner_size(1200, 800)
                    .min_inner_size(800, 560)
                    .add_document_script(std::move(marker), /*top_frame_only=*/true)
-                   .on_navigation(on_navigation)
-                   .on_new_window(on_new_window)
+                   // Pure, both: the window opens the browser for kRefuseAndOpenExternally, once
+                   // per refused hop or new-window request, within its bound on opens.
+                   .on_navigation(decide_navigation)
+                   .on_new_window(decide_new_window)
                    .build();
   if (!built) return web::fail(shell::SetupError{shell::shell_error_text(built.error())});
   return web::Result<void, shell::SetupError>::ok();

@@ -23,19 +23,20 @@ bool is_product_host(const web::Url& url) {
   return domain && (domain->name == context::apex_host() || domain->name == context::www_host());
 }
 
-NavigationOutcome decide_navigation(const web::Url& url) {
+shell::NavigationVerdict decide_navigation(const web::Url& url) {
   // 1. Not http or https: refused, nothing opened elsewhere.
-  if (!is_web_scheme(url)) return NavigationOutcome::kRefuse;
+  if (!is_web_scheme(url)) return shell::NavigationVerdict::kRefuse;
   // 2. Another host: stays in the window. (A parsed http or https URL always has a host.)
-  if (!is_product_host(url)) return NavigationOutcome::kAllow;
+  if (!is_product_host(url)) return shell::NavigationVerdict::kAllow;
   // 3. An app path of a product host: stays in the window.
-  if (!url.has_opaque_path && is_app_path(url.path)) return NavigationOutcome::kAllow;
+  if (!url.has_opaque_path && is_app_path(url.path)) return shell::NavigationVerdict::kAllow;
   // 4. The rest of the product's site: the default browser.
-  return NavigationOutcome::kRefuseAndOpenExternally;
+  return shell::NavigationVerdict::kRefuseAndOpenExternally;
 }
 
-NewWindowOutcome decide_new_window(const web::Url& url) {
-  return is_web_scheme(url) ? NewWindowOutcome::kDenyAndOpenExternally : NewWindowOutcome::kDeny;
+shell::NavigationVerdict decide_new_window(const web::Url& url) {
+  return is_web_scheme(url) ? shell::NavigationVerdict::kRefuseAndOpenExternally
+                            : shell::NavigationVerdict::kRefuse;
 }
 
 }  // namespace vc::app

@@ -10,22 +10,10 @@
 
 #include <string_view>
 
+#include "src/shell/facility.h"
 #include "src/web/url.h"
 
 namespace vc::app {
-
-// What happens to a navigation of the window.
-enum class NavigationOutcome {
-  kAllow,                      // it happens inside the window
-  kRefuse,                     // it is cancelled; nothing is opened
-  kRefuseAndOpenExternally,    // it is cancelled and the address goes to the default browser
-};
-
-// What happens to a request for a new window. The window is always denied.
-enum class NewWindowOutcome {
-  kDenyAndOpenExternally,  // the address goes to the default browser (http and https only)
-  kDeny,                   // nothing is opened
-};
 
 // True when path (a parsed URL's path in serialised form, without query or fragment) is one of the
 // app's own paths: "/app", anything under "/app/" or "/s/", "/login", "/reset-password". Compared
@@ -39,10 +27,10 @@ bool is_product_host(const web::Url& url);
 // The navigation policy, first rule that applies: a scheme other than http or https is refused;
 // a host other than the product hosts is allowed; an app path is allowed; anything else is
 // refused and opened externally.
-NavigationOutcome decide_navigation(const web::Url& url);
+shell::NavigationVerdict decide_navigation(const web::Url& url);
 
-// The new-window policy: every request is denied; http and https addresses, app paths included,
-// are opened externally (the external open would drop any other scheme anyway).
-NewWindowOutcome decide_new_window(const web::Url& url);
+// The new-window policy: every request is refused; http and https addresses, app paths included,
+// go to the default browser (kRefuseAndOpenExternally), any other scheme nowhere (kRefuse).
+shell::NavigationVerdict decide_new_window(const web::Url& url);
 
 }  // namespace vc::app

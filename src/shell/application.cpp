@@ -213,11 +213,10 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> WindowBuilder::build() {
   options_.open_externally = [os = app_.shared_os()](std::string_view address) {
     if (auto url = web::parse_url(address)) shell::open_externally(os, *url);
   };
-  options_.decide_new_window = [new_window = std::move(new_window_)](
-                                   std::string_view address, const WindowFeatures& features) {
+  options_.decide_new_window = [new_window = std::move(new_window_)](std::string_view address) {
     auto url = web::parse_url(address);
-    if (url && new_window) return new_window(*url, features);
-    return NewWindowResponse::kDeny;
+    if (url && new_window) return new_window(*url);
+    return NavigationVerdict::kRefuse;
   };
   // Window events and close requests go to every facility, in registration order; the window
   // leaves the application's list when it is destroyed.

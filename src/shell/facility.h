@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/context/permission_table.h"
+#include "src/shell/dispatch_error.h"
 #include "src/shell/ipc.h"
 #include "src/shell/shell_error.h"
 #include "src/web/result.h"
@@ -82,7 +83,8 @@ class Facility {
   // Runs a command that command_kind knows and answers through invocation.respond exactly once.
   // A synchronous command runs on the UI thread, an asynchronous one on a worker thread.
   virtual void run_command(Invocation invocation) {
-    invocation.respond(Answer::error("Command " + invocation.command + " not found"));
+    invocation.respond(
+        Answer::error(dispatch_error_text(DispatchError::kCommandNotFound, invocation.command)));
   }
 
   // Window events of the window labelled label, on the UI thread.

@@ -86,25 +86,11 @@ struct WindowEvent {
 // Whether a window asked to close (close button, keyboard, window manager) closes.
 enum class CloseVerdict { kClose, kKeepOpen };
 
-// What a page asked for when it requested a new window (window.open's features); informative
-// only: the shell never opens one.
-struct WindowFeatures {
-  std::optional<int> x, y, width, height;
-  bool toolbar_visible = true;
-  bool statusbar_visible = true;
-  bool menubar_visible = true;
-  bool locationbar_visible = true;
-  bool scrollbars_visible = true;
-  bool resizable = true;
-  bool fullscreen = false;
-};
-
-// The answer to a new-window request. The shell only ever denies: the web view opens no window and
-// the page's request fails.
-enum class NewWindowResponse { kDeny };
-
 using NavigationCallback = std::function<NavigationVerdict(const web::Url&)>;
-using NewWindowCallback = std::function<NewWindowResponse(const web::Url&, const WindowFeatures&)>;
+// The verdict on a page's request for a new window. No window is ever made (kAllow counts as
+// kRefuse: the page's request fails); kRefuseAndOpenExternally also sends the address to the
+// default browser.
+using NewWindowCallback = std::function<NavigationVerdict(const web::Url&)>;
 
 // Everything the backend needs to create one window with its web view. The layer has already
 // composed the callbacks: they take the engine's address text, parse it, and ask the window's
@@ -123,11 +109,13 @@ struct WindowOptions {
   // whichever point it can tell a top-level navigation, but it asks once per hop and applies the
   // answer once.
   std::function<NavigationVerdict(std::string_view address)> decide_navigation;
+  // The verdict on a new-window request to the address; pure. The backend refuses every one.
+  std::function<NavigationVerdict(std::string_view address)> decide_new_window;
   // Carries out kRefuseAndOpenExternally: hands the address to the default browser. The backend
-  // calls it exactly once for each hop it refuses with that verdict.
+  // calls it at most once for each hop or new-window request it refuses with that verdict, and
+  // only within the window's bound on such opens: once for each press of a key or button in the
+  // page, and a small burst without one.
   std::function<void(std::string_view address)> open_externally;
-  std::function<NewWindowResponse(std::string_view address, const WindowFeatures&)>
-      decide_new_window;
   // Text that the top-level document posted through the page's `ipc` object, with that document's
   // address as the engine reports it (never what the page claims), and the reply to it. UI thread.
   // Unset: the page gets no `ipc` object.

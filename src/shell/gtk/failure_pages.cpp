@@ -1,8 +1,8 @@
 #include "src/shell/gtk/failure_pages.h"
 
 #include "src/shell/gtk/embedded_pages.h"
-#include "src/shell/gtk/html_template.h"
 #include "src/shell/os_services.h"
+#include "src/shell/page_template.h"
 #include "src/web/host_display.h"
 
 namespace vc::shell::gtk {
@@ -30,7 +30,7 @@ std::string render_failure_page(const PageParts& parts, std::string_view address
        {"button_label", std::string(parts.button_label)},
        {"hint", std::string(parts.hint)}});
   // The template and these values are both fixed in the build: a mismatch is a build defect.
-  if (!page) fatal(html_template_error_text(page.error()));
+  if (!page) fatal(template_error_text(page.error()));
   return std::move(page).value();
 }
 

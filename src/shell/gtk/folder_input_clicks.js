@@ -8,7 +8,7 @@
 window.addEventListener("click", (event) => {
   const input = event.target;
   if (!(input instanceof HTMLInputElement) || input.type !== "file") return;
-  // The handler's name is the one folder_picking.cpp registers.
-  window.webkit.messageHandlers.vellumcoveFolderInput.postMessage(input.webkitdirectory === true);
+  window.webkit.messageHandlers["{{folder_input_handler}}"].postMessage(
+    input.webkitdirectory === true);
 }, true);
 //# sourceURL=src/shell/gtk/folder_input_clicks.js

@@ -11,12 +11,13 @@
 #include "src/shell/gtk/embedded_folder_scripts.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/shell_script_world.h"
+#include "src/shell/page_template.h"
 
 namespace vc::shell::gtk {
 namespace {
 
 // The name of the message handler of folder_input_clicks.js in the shell's script world.
-constexpr char kHandler[] = "vellumcoveFolderInput";
+constexpr const char* kHandler = kFolderInputHandlerName.c_str();
 
 void on_folder_input(WebKitUserContentManager*, WebKitJavascriptResult* result,
                      gpointer picking) noexcept {
@@ -82,7 +83,8 @@ FolderPicking::FolderPicking(WebKitWebView* view, std::weak_ptr<DocumentPortal> 
                                                                        kShellScriptWorld);
   // (transfer full); the manager keeps its own reference.
   g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
-      std::string(kFolderInputClicksJs).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      render_facility_script(kFolderInputClicksJs, {{"folder_input_handler", kHandler}}).c_str(),
+      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellScriptWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_.get(), script);
 }

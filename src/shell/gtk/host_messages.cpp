@@ -6,16 +6,16 @@
 #include "src/shell/gtk/embedded_host_message_scripts.h"
 #include "src/shell/gtk/shell_script_world.h"
 #include "src/shell/gtk/ui_thread.h"
-#include "src/shell/page_script_template.h"
+#include "src/shell/page_template.h"
 
 namespace vc::shell::gtk {
 namespace {
 
 // Names private to this backend.
 constexpr const char* kRelayWorld = kShellScriptWorld;
-constexpr const char* kHandlerName = "vellumcoveRelay";
-constexpr std::string_view kHostMessageEvent = "vellumcove-host-message";
-constexpr std::string_view kHostReplyEvent = "vellumcove-host-reply";
+constexpr const char* kHandlerName = kRelayHandlerName.c_str();
+constexpr std::string_view kHostMessageEvent = kHostMessageEventName.view();
+constexpr std::string_view kHostReplyEvent = kHostReplyEventName.view();
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer channel) noexcept {

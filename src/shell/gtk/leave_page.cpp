@@ -1,56 +1,47 @@
 #include "src/shell/gtk/leave_page.h"
 
+#include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/ui_thread.h"
 
 namespace vc::shell::gtk {
 
-struct LeavePageGuard::CloseRequest {
-  enum class Step {
-    kNone,    // no close under way: a "close" now is the page's own window.close()
-    kAsked,   // the page's handlers were asked to let the window go
-    kHeld,    // the engine reported the page closed; checking that the page had its say
-    kStayed,  // the user chose Stay; checking that the engine has taken the page's answer
-  };
-  enum class Question { kNone, kOpen, kLeave };
-  GtkWindow* window;      // null once the guard is gone
-  WebKitWebView* view;    // null once the guard is gone
-  Step step = Step::kNone;
-  Question question = Question::kNone;  // the page's question to the user during this close
-  bool in_try_close = false;            // the engine is inside webkit_web_view_try_close
-  unsigned serial = 0;                  // counts the close requests
+struct LeavePageGuard::Shared {
+  CloseRequest request;
+  // Null once the guard is gone; the request has been told then and returns nothing more.
+  LeavePageGuard* guard;
 };
 
 namespace {
 
-using CloseRequest = LeavePageGuard::CloseRequest;
-using Step = CloseRequest::Step;
-using Question = CloseRequest::Question;
-using HeldRequest = std::shared_ptr<CloseRequest>;
+using Kind = CloseRequest::Action::Kind;
+using Shared = LeavePageGuard::Shared;
 
-// Destroys the request's window, unless it is already gone. Destroying it deletes the host and
-// the guard.
-void close_window(const CloseRequest& request) {
-  if (request.window) gtk_widget_destroy(GTK_WIDGET(request.window));
+// Carries out what the request returned for an event that may come after the guard has gone.
+void deliver(Shared& shared, const CloseRequest::Actions& actions) {
+  if (shared.guard) shared.guard->apply(actions);
 }
 
 // How long the page may take over its handlers once the engine has reported the close: a page
 // that has not answered by then does not answer at all, and the window goes as the engine meant.
 constexpr guint kPageAnswerLimitMs = 5000;
 
-// A check on the page for one close request (the request's serial when it started).
-struct PageCheck {
-  HeldRequest request;
-  unsigned serial;
+// The answer limit of one close request. The guard owns the source, so the guard outlives it.
+struct AnswerLimit {
+  LeavePageGuard* guard;
+  unsigned request;
 };
 
-// Closes the window when the check's close request is still held and the page has not asked.
-void close_if_unasked(const PageCheck& check) {
-  const CloseRequest& request = *check.request;
-  if (request.serial == check.serial && request.step == Step::kHeld &&
-      request.question == Question::kNone) {
-    close_window(request);
-  }
+gboolean on_page_answer_limit(gpointer data) noexcept {
+  const AnswerLimit& limit = *static_cast<AnswerLimit*>(data);
+  limit.guard->answer_limit_over(limit.request);
+  return G_SOURCE_REMOVE;
 }
+
+// A check on the page for one close request.
+struct PageCheck {
+  std::shared_ptr<Shared> shared;
+  unsigned request;
+};
 
 // The check on the page finished (or failed: no page, no process, the view gone). The page's
 // answer to the close request reached the engine before this result did.
@@ -61,32 +52,15 @@ void on_page_checked(GObject* view, GAsyncResult* result, gpointer data) noexcep
                                                                    nullptr)) {
     g_object_unref(value);
   }
-  CloseRequest& request = *check->request;
-  if (request.serial == check->serial && request.step == Step::kStayed) {
-    request.step = Step::kNone;  // no late "close" of this request can come any more
-    return;
-  }
-  close_if_unasked(*check);  // the page let the window go without asking
-}
-
-gboolean on_page_answer_limit(gpointer data) noexcept {
-  close_if_unasked(*static_cast<PageCheck*>(data));
-  return G_SOURCE_REMOVE;
-}
-
-// Runs a script in the page whose result comes only after the page has handled everything the
-// engine sent it before, the close request included.
-void check_page(const HeldRequest& request) {
-  if (!request->view) return;
-  webkit_web_view_evaluate_javascript(request->view, "0", -1, nullptr, nullptr, nullptr,
-                                      on_page_checked, new PageCheck{request, request->serial});
+  deliver(*check->shared, check->shared->request.page_checked(check->request));
 }
 
 // The engine's question, held until the user answers it. The native dialog owns it: it is
 // answered (Stay unless the user chose Leave) and released when the dialog goes, whichever way.
 struct PendingQuestion {
   WebKitScriptDialog* dialog;  // one reference of ours (webkit_script_dialog_ref)
-  HeldRequest request;
+  std::shared_ptr<Shared> shared;
+  std::optional<unsigned> request;  // the close request it belongs to, if any
   bool leave = false;
 };
 
@@ -95,31 +69,8 @@ void answer_question(gpointer data) noexcept {
   webkit_script_dialog_confirm_set_confirmed(question->dialog, question->leave);
   webkit_script_dialog_close(question->dialog);
   webkit_script_dialog_unref(question->dialog);
-  CloseRequest& request = *question->request;
-  if (request.question != Question::kOpen) return;  // a reload's or a navigation's question
-  switch (request.step) {
-    case Step::kAsked:
-      // The engine takes the answer from the page: "close" follows Leave. After Stay it may
-      // still give up waiting and report a "close", until the check says the answer is in.
-      if (question->leave) {
-        request.question = Question::kLeave;
-      } else {
-        request.step = Step::kStayed;
-        check_page(question->request);
-      }
-      return;
-    case Step::kHeld:
-      // The engine reported the close before the page asked and does not report it twice: the
-      // answer decides here. The window goes from the main loop, not from inside the dialog's
-      // own destruction.
-      request.step = Step::kNone;
-      // (The request holds the window only until the guard goes, so this holds no stale pointer.)
-      if (question->leave) post_to_ui([request = question->request] { close_window(*request); });
-      return;
-    case Step::kNone:
-    case Step::kStayed:
-      return;
-  }
+  Shared& shared = *question->shared;
+  deliver(shared, shared.request.question_answered(question->request, question->leave));
 }
 
 void on_question_response(GtkDialog* native, gint response, gpointer data) noexcept {
@@ -130,62 +81,64 @@ void on_question_response(GtkDialog* native, gint response, gpointer data) noexc
 }  // namespace
 
 LeavePageGuard::LeavePageGuard(GtkWindow* window, WebKitWebView* view)
-    : window_(window), view_(view), request_(std::make_shared<CloseRequest>()) {
-  request_->window = window;
-  request_->view = view;
-}
+    : window_(window),
+      view_(view),
+      shared_(std::make_shared<Shared>(Shared{.request = {}, .guard = this})) {}
 
 LeavePageGuard::~LeavePageGuard() {
-  request_->window = nullptr;
-  request_->view = nullptr;
+  shared_->request.window_gone();
+  shared_->guard = nullptr;
 }
 
 gboolean LeavePageGuard::close_requested() {
-  // Asked again while the page does not answer: it cannot run its handlers, and a window that
-  // never closed would be worse than losing its input; the default handler destroys the window.
-  // The first request always asks the page, as a page that is only slow for a moment (a busy
-  // machine) is reported as not answering too.
-  if (asked_page_ && !webkit_web_view_get_is_web_process_responsive(view_)) return FALSE;
-  // Asked again while the page is still being checked, before it has asked anything: the user
-  // insists, and the engine has already let the window go.
-  if (request_->step == Step::kHeld && request_->question == Question::kNone) return FALSE;
-  asked_page_ = true;
-  const HeldRequest request = request_;  // outlives this guard if the window goes in try_close
-  request->step = Step::kAsked;
-  request->question = Question::kNone;
-  ++request->serial;
-  // The engine emits "close" when the page lets the window go; at once, inside this call, when no
-  // page or process is there to ask, and then the window is already gone.
-  request->in_try_close = true;
-  webkit_web_view_try_close(view_);
-  request->in_try_close = false;
-  return TRUE;
+  const bool responsive = webkit_web_view_get_is_web_process_responsive(view_);
+  return apply(shared_->request.close_requested(responsive)) ? FALSE : TRUE;
 }
 
-void LeavePageGuard::page_allows_close() {
-  CloseRequest& request = *request_;
-  switch (request.step) {
-    case Step::kAsked:
-      if (request.in_try_close || request.question == Question::kLeave) break;
-      // The page answered, or the engine stopped waiting for it: the check tells which. With a
-      // question open, its answer decides.
-      request.step = Step::kHeld;
-      if (request.question == Question::kNone) {
-        check_page(request_);
-        g_timeout_add_full(
+void LeavePageGuard::page_allows_close() { apply(shared_->request.engine_closed()); }
+
+void LeavePageGuard::answer_limit_over(unsigned request) {
+  answer_limit_.release();  // the source ends as this returns
+  apply(shared_->request.answer_limit_over(request));
+}
+
+bool LeavePageGuard::apply(const CloseRequest::Actions& actions) {
+  // Destroying the window deletes the host and this guard: what follows checks that it lives.
+  const std::shared_ptr<Shared> shared = shared_;
+  bool let_close = false;
+  for (const CloseRequest::Action& action : actions) {
+    if (!shared->guard) break;
+    switch (action.kind) {
+      case Kind::kLetClose: let_close = true; break;
+      case Kind::kTryClose:
+        webkit_web_view_try_close(view_);
+        shared->request.try_close_returned();
+        break;
+      case Kind::kCheckPage: check_page(action.serial); break;
+      case Kind::kStartAnswerLimit:
+        answer_limit_ = SourceId(g_timeout_add_full(
             G_PRIORITY_DEFAULT, kPageAnswerLimitMs, on_page_answer_limit,
-            new PageCheck{request_, request.serial},
-            [](gpointer check) noexcept { delete static_cast<PageCheck*>(check); });
-      }
-      return;
-    case Step::kHeld:
-    case Step::kStayed:
-      return;  // the engine's report for a request that is already being decided
-    case Step::kNone:
-      break;  // the page's own window.close()
+            new AnswerLimit{this, action.serial},
+            [](gpointer limit) noexcept { delete static_cast<AnswerLimit*>(limit); }));
+        break;
+      case Kind::kCancelAnswerLimit: answer_limit_.reset(); break;
+      case Kind::kCloseWindow: gtk_widget_destroy(GTK_WIDGET(window_)); break;
+      case Kind::kCloseWindowLater:
+        // From the main loop, not from inside the question dialog's own destruction.
+        post_to_ui([window = WeakObjectRef(window_)] {
+          if (auto alive = window.lock<GtkWindow>()) gtk_widget_destroy(GTK_WIDGET(alive.get()));
+        });
+        break;
+    }
   }
-  // NOTE: destroying the window deletes the host and this guard; nothing may follow this call.
-  close_window(request);
+  return let_close;
+}
+
+// Runs a script in the page whose result comes only after the page has handled everything the
+// engine sent it before, the close request included.
+void LeavePageGuard::check_page(unsigned request) {
+  webkit_web_view_evaluate_javascript(view_, "0", -1, nullptr, nullptr, nullptr, on_page_checked,
+                                      new PageCheck{shared_, request});
 }
 
 gboolean LeavePageGuard::script_dialog(WebKitScriptDialog* dialog) {
@@ -193,9 +146,7 @@ gboolean LeavePageGuard::script_dialog(WebKitScriptDialog* dialog) {
       WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
     return FALSE;  // alert, confirm and prompt keep the engine's own handling
   }
-  if (request_->step == Step::kAsked || request_->step == Step::kHeld) {
-    request_->question = Question::kOpen;
-  }
+  const std::optional<unsigned> request = shared_->request.question_opened();
   // The page's own message is not shown: engines ignore it, as a hostile page could use it to
   // mislead.
   GtkWidget* native = gtk_message_dialog_new(
@@ -207,9 +158,9 @@ gboolean LeavePageGuard::script_dialog(WebKitScriptDialog* dialog) {
   gtk_dialog_add_buttons(GTK_DIALOG(native), "_Stay", GTK_RESPONSE_CANCEL, "_Leave",
                          GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(native), GTK_RESPONSE_ACCEPT);
-  // The dialog's data owns the question: whenever the dialog is destroyed (an answer, Escape,
+  // The dialog's lifetime owns the question: whenever the dialog is destroyed (an answer, Escape,
   // its close box, or the window going), the engine gets its answer exactly once.
-  auto* question = new PendingQuestion{webkit_script_dialog_ref(dialog), request_};
+  auto* question = new PendingQuestion{webkit_script_dialog_ref(dialog), shared_, request};
   g_object_set_data_full(G_OBJECT(native), "vc-leave-question", question, answer_question);
   g_signal_connect(native, "response", G_CALLBACK(on_question_response), question);
   gtk_widget_show_all(native);

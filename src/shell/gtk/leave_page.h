@@ -4,14 +4,10 @@
 // window, Stay keeps the window and the page as they are. The same question answers a reload or
 // navigation away from such a page.
 //
-// The engine also gives up waiting for the page's answer after a short time and reports the page
-// as closed; on a loaded machine that happens while the page is still about to ask. So an answer
-// that comes after the request went out is checked first: a script run in the page after the
-// request only finishes once the page has had its say, and the window closes then unless the page
-// asked (in which case the user's answer decides).
-//
-// The window's host asks the guard about a close request only when the layer's close listener let
-// the close go on.
+// The rules of the close request live in CloseRequest (close_request.h); the guard feeds it the
+// engine's and the user's events and carries out what it returns: the engine calls, the native
+// question, the check on the page and the one timer of the answer limit. The host connects the
+// signals and calls the entry points below.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -19,6 +15,7 @@
 
 #include <memory>
 
+#include "src/shell/gtk/close_request.h"
 #include "src/shell/gtk/signal_connection.h"
 
 namespace vc::shell::gtk {
@@ -31,20 +28,32 @@ class LeavePageGuard {
   LeavePageGuard(const LeavePageGuard&) = delete;
   LeavePageGuard& operator=(const LeavePageGuard&) = delete;
 
-  // Where the close request that the guard carries out stands. Shared with the open question and
-  // the check on the page, either of which can outlive the guard (the window going takes it).
-  struct CloseRequest;
+  // The request and the way back to the guard, shared with the open question and the check on
+  // the page, either of which can outlive the guard (the window going takes it).
+  struct Shared;
 
-  // The window's and the view's events, from the host; UI thread only.
+  // Entry points; UI thread only. Each may destroy the window, and with it the guard and its
+  // host: nothing may follow a call.
+  // The window's "delete-event", once the layer's close listener has let the close go on: FALSE
+  // lets the default handler destroy the window.
   gboolean close_requested();
+  // The view's "close".
   void page_allows_close();
+  // The view's "script-dialog": TRUE when the guard answers it.
   gboolean script_dialog(WebKitScriptDialog* dialog);
+  // For the guard's own callbacks: the answer limit ran out; carry out what the request returned,
+  // in order (true when that lets the window's default close go on).
+  void answer_limit_over(unsigned request);
+  bool apply(const CloseRequest::Actions& actions);
 
  private:
+  void check_page(unsigned request);
+
   GtkWindow* window_;    // (transfer none): owned by the host
   WebKitWebView* view_;  // (transfer none): owned by the host
-  bool asked_page_ = false;  // a close request has asked the page before
-  std::shared_ptr<CloseRequest> request_;
+  std::shared_ptr<Shared> shared_;
+  // The answer limit of the request that is held, if one runs.
+  SourceId answer_limit_;
 };
 
 }  // namespace vc::shell::gtk

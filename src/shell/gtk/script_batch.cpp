@@ -1,50 +1,82 @@
 #include "src/shell/gtk/script_batch.h"
 
+#include <webkit2/webkit2.h>
+
 #include <utility>
 
 #include "src/shell/gtk/ui_thread.h"
 
 namespace vc::shell::gtk {
+namespace {
 
-ScriptBatch::ScriptBatch(WeakObjectRef view) : view_(std::move(view)) {}
+constexpr std::string_view kOpen = "try {";
+constexpr std::string_view kClose = "\n} catch (e) { console.error(e); }\n";
+
+ScriptBatch::UiQueue ui_thread_queue() {
+  return {[](std::function<void()> work) { return post_to_ui(std::move(work)); }, last_ui_post};
+}
+
+ScriptBatch::Evaluate evaluate_in(WeakObjectRef view) {
+  return [view = std::move(view)](const Script& call) {
+    auto web_view = view.lock<WebKitWebView>();
+    if (!web_view) return;
+    webkit_web_view_evaluate_javascript(web_view.get(), call.source.data(),
+                                        static_cast<gssize>(call.source.size()), nullptr,
+                                        call.source_uri.c_str(), nullptr, nullptr, nullptr);
+  };
+}
+
+}  // namespace
+
+std::string wrapped_script(std::string_view source) {
+  std::string wrapped(kOpen);
+  wrapped.append(source).append(kClose);
+  return wrapped;
+}
+
+std::vector<Script> engine_calls(const std::vector<Script>& batch) {
+  std::vector<Script> calls;
+  for (const Script& script : batch) {
+    if (calls.empty() || calls.back().source_uri != script.source_uri) {
+      calls.push_back({"", script.source_uri});
+    }
+    calls.back().source += wrapped_script(script.source);
+  }
+  return calls;
+}
+
+ScriptBatch::ScriptBatch(UiQueue ui, Evaluate evaluate)
+    : ui_(std::move(ui)), evaluate_(std::move(evaluate)) {}
+
+ScriptBatch::ScriptBatch(WeakObjectRef view)
+    : ScriptBatch(ui_thread_queue(), evaluate_in(std::move(view))) {}
 
 void ScriptBatch::add(std::string script, std::string source_uri) {
-  {
-    std::lock_guard lock(pending_->mutex);
-    pending_->scripts.push_back({std::move(script), std::move(source_uri)});
-    if (pending_->scripts.size() > 1) return;  // the batch's evaluation is already posted
+  // NOTE: the state's lock is held across the look at the queue and the post, and the posted
+  // evaluation takes it before it looks at its batch: a script either joins a batch that nothing
+  // was posted after, or its own batch is posted, never both or neither. (The queue never holds
+  // its own lock while it runs work, so the two locks are always taken in this order.)
+  std::lock_guard lock(state_->mutex);
+  if (state_->waiting && state_->waiting->place == ui_.last_post()) {
+    state_->waiting->scripts.push_back({std::move(script), std::move(source_uri)});
+    return;
   }
-  post_to_ui([view = view_, pending = pending_] { evaluate(view, *pending); });
+  auto batch = std::make_shared<Batch>();
+  batch->scripts.push_back({std::move(script), std::move(source_uri)});
+  state_->waiting = batch;
+  batch->place = ui_.post([state = state_, batch, evaluate = evaluate_] {
+    run(*state, batch, evaluate);
+  });
 }
 
-std::string ScriptBatch::joined_source(const std::vector<Script>& batch) {
-  if (batch.size() == 1) return batch.front().source;
-  size_t size = 0;
-  for (const Script& script : batch) size += script.source.size() + 64;
-  std::string joined;
-  joined.reserve(size);
-  for (const Script& script : batch) {
-    // Line breaks around the script: a trailing line comment (a sourceURL) cannot swallow the
-    // closing brace.
-    joined += "try {\n";
-    joined += script.source;
-    joined += "\n} catch (e) { console.error(e); }\n";
-  }
-  return joined;
-}
-
-void ScriptBatch::evaluate(const WeakObjectRef& view, Pending& pending) {
-  std::vector<Script> batch;
+void ScriptBatch::run(State& state, const std::shared_ptr<Batch>& batch, const Evaluate& evaluate) {
+  std::vector<Script> scripts;
   {
-    std::lock_guard lock(pending.mutex);
-    batch.swap(pending.scripts);
+    std::lock_guard lock(state.mutex);
+    if (state.waiting == batch) state.waiting.reset();
+    scripts.swap(batch->scripts);
   }
-  auto web_view = view.lock<WebKitWebView>();
-  if (!web_view || batch.empty()) return;
-  const std::string source = joined_source(batch);
-  webkit_web_view_evaluate_javascript(web_view.get(), source.data(),
-                                      static_cast<gssize>(source.size()), nullptr,
-                                      batch.front().source_uri.c_str(), nullptr, nullptr, nullptr);
+  for (const Script& call : engine_calls(scripts)) evaluate(call);
 }
 
 }  // namespace vc::shell::gtk

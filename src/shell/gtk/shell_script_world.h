@@ -5,8 +5,10 @@
 // Read by the UI process and by the web-process extension.
 #pragma once
 
+#include "src/shell/shell_names.h"
+
 namespace vc::shell::gtk {
 
-inline constexpr const char* kShellScriptWorld = "vellumcove";
+inline constexpr const char* kShellScriptWorld = kShellScriptWorldName.c_str();
 
 }  // namespace vc::shell::gtk

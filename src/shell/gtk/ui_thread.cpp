@@ -15,6 +15,7 @@ struct UiQueue {
   std::mutex mutex;
   std::deque<std::function<void()>> pending;
   bool idle_scheduled = false;
+  uint64_t posted = 0;  // how many items were ever posted
 };
 
 UiQueue& queue() {
@@ -47,14 +48,21 @@ gboolean on_idle(gpointer) noexcept {
 
 }  // namespace
 
-void post_to_ui(std::function<void()> work) {
+uint64_t post_to_ui(std::function<void()> work) {
   std::lock_guard lock(queue().mutex);
   queue().pending.push_back(std::move(work));
+  const uint64_t place = ++queue().posted;
   if (!queue().idle_scheduled) {
     queue().idle_scheduled = true;
     // NOTE: the source is never removed early; it empties the queue and goes away by itself.
     g_idle_add_full(G_PRIORITY_DEFAULT, on_idle, nullptr, nullptr);
   }
+  return place;
+}
+
+uint64_t last_ui_post() {
+  std::lock_guard lock(queue().mutex);
+  return queue().posted;
 }
 
 void run_on_ui(std::function<void()> work) {

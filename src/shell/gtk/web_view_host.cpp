@@ -421,10 +421,12 @@ void WebViewHost::open_in_browser(std::string_view address) {
 }
 
 void WebViewHost::new_window_requested(WebKitNavigationAction* action) {
-  // NOTE: the requested features are only readable from a new view's window properties, and no
-  // view is ever made, so the callback gets the defaults; the new-window policy ignores them.
-  // The only response is "deny".
-  [[maybe_unused]] NewWindowResponse response = options_.decide_new_window(action_uri(action), {});
+  // The caller refuses the request (it ignores the decision, or makes no view for "create"); the
+  // policy says whether its address goes to the browser.
+  const char* address = action_uri(action);
+  if (options_.decide_new_window(address) == NavigationVerdict::kRefuseAndOpenExternally) {
+    open_in_browser(address);
+  }
 }
 
 void WebViewHost::configured() {

@@ -13,7 +13,7 @@
 //   | ExternalOpenLimit  | the browser they allow (user_activation.h)         |                      |
 //   | WindowEventSource  | the layer's window events and close listener      | window, drags, loads |
 //   | PageRecovery       | the failure pages (RecoveryState)                 | load failed, crashes |
-//   | LeavePageGuard     | the close request and the "leave page?" question  | delete, close, dialog|
+//   | LeavePageGuard     | the close request (CloseRequest), its question    | delete, close, dialog|
 //   | WebViewKeys        | the browser keys, buttons and wheel               | keys, buttons, wheel |
 //   | WindowPrinting     | which print requests show the print dialog        | print; the print key |
 //   |                    | (PrintRequests) and the one dialog, non-blocking  | (WebViewKeys)        |

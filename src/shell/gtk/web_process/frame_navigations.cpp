@@ -10,7 +10,7 @@
 namespace vc::shell::gtk::web_process {
 namespace {
 
-constexpr const char* kScriptUri = "vellumcove://navigation/frame_navigations.js";
+constexpr const char* kScriptUri = kFrameScriptUriName.c_str();
 
 // The frames whose documents run the script, with their page's identifier. Weak: an entry goes
 // when its frame does. Only the web process's main thread touches it.

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "src/shell/shell_names.h"
+
 namespace vc::shell::gtk::web_process {
 
 inline constexpr char kAllowByte = 'a';
@@ -20,18 +22,18 @@ inline constexpr char kRefuseByte = 'r';
 
 // The socket's folder in the user's runtime folder is named this prefix followed by random hex
 // digits; the socket is the file kSocketFileName in it.
-inline constexpr std::string_view kSocketNamePrefix = "vellumcove-navigation-";
+inline constexpr std::string_view kSocketNamePrefix = kGateSocketPrefixName.view();
 inline constexpr const char* kSocketFileName = "gate";
 
 // The first request of a refused navigation is sent here instead of its own address; the UI
 // process serves the scheme and fails every request for it as cancelled.
-inline constexpr const char* kRefusedScheme = "vellumcove-refused";
-inline constexpr const char* kRefusedAddress = "vellumcove-refused:navigation";
+inline constexpr const char* kRefusedScheme = kRefusedSchemeName.c_str();
+inline constexpr const char* kRefusedAddress = kRefusedAddressName.c_str();
 
 // The user message the UI process sends a page while it decides a navigation to the address in
 // the message's string parameter; the reply, of the same name, holds a boolean: true when no
 // document of the page says the navigation is one of its frames', so it is the top level's.
-inline constexpr const char* kWhichFrameMessage = "vellumcove-navigation-frame";
+inline constexpr const char* kWhichFrameMessage = kWhichFrameMessageName.c_str();
 
 struct GateQuestion {
   uint64_t page_id = 0;

@@ -6,8 +6,6 @@
 namespace vc::shell::gtk::web_process {
 namespace {
 
-constexpr const char* kScriptUri = "vellumcove://print/print_origin.js";
-
 // A world of its own, made at the first question and kept for the process's life, rather than
 // the shell's one world of every document: the script runs only when a page asks to print, and
 // only then does the engine give this world a global in the documents it reads.
@@ -28,7 +26,7 @@ bool every_document_is_the_tops(PrintWorld& print, WebKitWebPage* page) {
   // (transfer full) both.
   g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(top, print.world);
   g_autoptr(JSCValue) result = jsc_context_evaluate_with_source_uri(
-      context, kPrintOriginJs.data(), static_cast<gssize>(kPrintOriginJs.size()), kScriptUri, 1);
+      context, kPrintOriginJs.data(), static_cast<gssize>(kPrintOriginJs.size()), kPrintScriptUri, 1);
   return result && jsc_value_is_boolean(result) && jsc_value_to_boolean(result);
 }
 

@@ -42,7 +42,7 @@ TEST(PageScriptsTest, RenderEveryPlaceholderIntoValidJavaScript) {
 struct TemplateCase {
   const char* name;
   const char* source;
-  std::vector<TemplateValue> values;
+  std::vector<shell::TemplateValue> values;
   std::optional<std::string> rendered;  // nullopt: fails with error
   std::string error;
 };
@@ -66,7 +66,7 @@ class TemplateTest : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(TemplateTest, RendersOrNamesTheFault) {
   const TemplateCase& row = GetParam();
-  auto rendered = render_script(row.source, row.values);
+  auto rendered = shell::render_script(row.source, row.values);
   if (row.rendered) {
     ASSERT_TRUE(rendered) << template_error_text(rendered.error());
     EXPECT_EQ(*rendered, *row.rendered);

@@ -11,7 +11,6 @@ namespace {
 
 using shell::LogicalSize;
 using shell::NavigationVerdict;
-using shell::NewWindowResponse;
 
 TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
   auto backend = std::make_unique<shell::testing::FakeBackend>();
@@ -43,7 +42,10 @@ TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
             NavigationVerdict::kRefuseAndOpenExternally);
   EXPECT_EQ(options.decide_navigation("about:blank"), NavigationVerdict::kRefuse);
   ASSERT_TRUE(options.open_externally);
-  EXPECT_EQ(options.decide_new_window("mailto:a@b.c", {}), NewWindowResponse::kDeny);
+  // New windows: never made; web addresses, app paths included, go to the browser.
+  EXPECT_EQ(options.decide_new_window("https://www.vellumcove.com/app/x"),
+            NavigationVerdict::kRefuseAndOpenExternally);
+  EXPECT_EQ(options.decide_new_window("mailto:a@b.c"), NavigationVerdict::kRefuse);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 
 using vc::test::PrintTo;
 
-using Nav = NavigationOutcome;
-using New = NewWindowOutcome;
+using Nav = shell::NavigationVerdict;
+using New = shell::NavigationVerdict;
 
 struct PolicyCase {
   const char* name;
@@ -23,59 +23,59 @@ struct PolicyCase {
 
 // Every address goes through both policies.
 const PolicyCase kPolicyCases[] = {
-    {"www_app", "https://www.vellumcove.com/app", Nav::kAllow, New::kDenyAndOpenExternally},
-    {"apex_app", "https://vellumcove.com/app", Nav::kAllow, New::kDenyAndOpenExternally},
-    {"http_www_app", "http://www.vellumcove.com/app", Nav::kAllow, New::kDenyAndOpenExternally},
+    {"www_app", "https://www.vellumcove.com/app", Nav::kAllow, New::kRefuseAndOpenExternally},
+    {"apex_app", "https://vellumcove.com/app", Nav::kAllow, New::kRefuseAndOpenExternally},
+    {"http_www_app", "http://www.vellumcove.com/app", Nav::kAllow, New::kRefuseAndOpenExternally},
     {"query_and_fragment_ignored", "https://www.vellumcove.com/app?tab=2#top", Nav::kAllow,
-     New::kDenyAndOpenExternally},
-    {"app_slash", "https://www.vellumcove.com/app/", Nav::kAllow, New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
+    {"app_slash", "https://www.vellumcove.com/app/", Nav::kAllow, New::kRefuseAndOpenExternally},
     {"app_deeper", "https://www.vellumcove.com/app/x/y", Nav::kAllow,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"apps", "https://www.vellumcove.com/apps", Nav::kRefuseAndOpenExternally,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"app_capitalised", "https://www.vellumcove.com/App", Nav::kRefuseAndOpenExternally,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     // Percent-escapes are not decoded: "%61" is "a", but the path is compared as written.
     {"app_percent_encoded", "https://www.vellumcove.com/%61pp", Nav::kRefuseAndOpenExternally,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"site_root", "https://www.vellumcove.com/", Nav::kRefuseAndOpenExternally,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"s_without_slash", "https://www.vellumcove.com/s", Nav::kRefuseAndOpenExternally,
-     New::kDenyAndOpenExternally},
-    {"s_slash", "https://www.vellumcove.com/s/", Nav::kAllow, New::kDenyAndOpenExternally},
-    {"s_share", "https://www.vellumcove.com/s/abc", Nav::kAllow, New::kDenyAndOpenExternally},
-    {"login", "https://www.vellumcove.com/login", Nav::kAllow, New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
+    {"s_slash", "https://www.vellumcove.com/s/", Nav::kAllow, New::kRefuseAndOpenExternally},
+    {"s_share", "https://www.vellumcove.com/s/abc", Nav::kAllow, New::kRefuseAndOpenExternally},
+    {"login", "https://www.vellumcove.com/login", Nav::kAllow, New::kRefuseAndOpenExternally},
     {"login_with_query", "https://www.vellumcove.com/login?next=%2Fapp", Nav::kAllow,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"login_slash", "https://www.vellumcove.com/login/", Nav::kRefuseAndOpenExternally,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"reset_password", "https://www.vellumcove.com/reset-password", Nav::kAllow,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"reset_password_deeper", "https://www.vellumcove.com/reset-password/abc",
-     Nav::kRefuseAndOpenExternally, New::kDenyAndOpenExternally},
+     Nav::kRefuseAndOpenExternally, New::kRefuseAndOpenExternally},
     // The parser lower-cases the host.
     {"host_in_capitals", "https://WWW.VELLUMCOVE.COM/pricing", Nav::kRefuseAndOpenExternally,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     // The port is not part of the host.
     {"www_with_port", "https://www.vellumcove.com:8443/pricing", Nav::kRefuseAndOpenExternally,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"credentials_play_no_part", "https://user:pw@www.vellumcove.com/pricing",
-     Nav::kRefuseAndOpenExternally, New::kDenyAndOpenExternally},
+     Nav::kRefuseAndOpenExternally, New::kRefuseAndOpenExternally},
     {"other_subdomain", "https://other.vellumcove.com/pricing", Nav::kAllow,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"unrelated_host", "https://www.elsewhere.test/anything", Nav::kAllow,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"lookalike_suffix", "https://www.vellumcove.com.evil/pricing", Nav::kAllow,
-     New::kDenyAndOpenExternally},
+     New::kRefuseAndOpenExternally},
     {"trailing_dot_is_another_host", "https://www.vellumcove.com./pricing", Nav::kAllow,
-     New::kDenyAndOpenExternally},
-    {"ip_address", "https://127.0.0.1/pricing", Nav::kAllow, New::kDenyAndOpenExternally},
-    {"mailto", "mailto:someone@vellumcove.com", Nav::kRefuse, New::kDeny},
-    {"tel", "tel:+15550100", Nav::kRefuse, New::kDeny},
-    {"about_blank", "about:blank", Nav::kRefuse, New::kDeny},
-    {"data", "data:text/html,hi", Nav::kRefuse, New::kDeny},
-    {"file", "file:///etc/hostname", Nav::kRefuse, New::kDeny},
-    {"ftp_product_host", "ftp://www.vellumcove.com/pricing", Nav::kRefuse, New::kDeny},
+     New::kRefuseAndOpenExternally},
+    {"ip_address", "https://127.0.0.1/pricing", Nav::kAllow, New::kRefuseAndOpenExternally},
+    {"mailto", "mailto:someone@vellumcove.com", Nav::kRefuse, New::kRefuse},
+    {"tel", "tel:+15550100", Nav::kRefuse, New::kRefuse},
+    {"about_blank", "about:blank", Nav::kRefuse, New::kRefuse},
+    {"data", "data:text/html,hi", Nav::kRefuse, New::kRefuse},
+    {"file", "file:///etc/hostname", Nav::kRefuse, New::kRefuse},
+    {"ftp_product_host", "ftp://www.vellumcove.com/pricing", Nav::kRefuse, New::kRefuse},
 };
 
 class NavigationPolicyTest : public ::testing::TestWithParam<PolicyCase> {};

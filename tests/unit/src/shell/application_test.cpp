@@ -205,7 +205,9 @@ TEST_F(WindowBuilderTest, DefaultsAreUntitledEightHundredBySixHundredWithoutMini
   EXPECT_TRUE(options.document_scripts.empty());
   EXPECT_EQ(options.decide_navigation("https://anywhere.test/"),
             NavigationVerdict::kRefuse);  // oauth
-  EXPECT_EQ(options.decide_new_window("https://anywhere.test/", {}), NewWindowResponse::kDeny);
+  ASSERT_TRUE(options.decide_new_window);
+  // No callback: refused, and nowhere to send it.
+  EXPECT_EQ(options.decide_new_window("https://anywhere.test/"), NavigationVerdict::kRefuse);
 }
 
 TEST_F(WindowBuilderTest, NavigationAsksTheWindowThenEachFacilityInOrder) {
@@ -247,14 +249,15 @@ TEST_F(WindowBuilderTest, NavigationAsksTheWindowThenEachFacilityInOrder) {
 TEST_F(WindowBuilderTest, NewWindowRequestsReachTheCallbackOnlyWhenTheyParse) {
   std::vector<std::string> calls;
   ASSERT_TRUE(builder()
-                  .on_new_window([&](const web::Url& url, const WindowFeatures&) {
+                  .on_new_window([&](const web::Url& url) {
                     calls.push_back(url.href());
-                    return NewWindowResponse::kDeny;
+                    return NavigationVerdict::kRefuseAndOpenExternally;
                   })
                   .build());
   const WindowOptions& options = record_->windows.at(0);
-  EXPECT_EQ(options.decide_new_window("https://example.com", {}), NewWindowResponse::kDeny);
-  EXPECT_EQ(options.decide_new_window("http://[::1", {}), NewWindowResponse::kDeny);
+  EXPECT_EQ(options.decide_new_window("https://example.com"),
+            NavigationVerdict::kRefuseAndOpenExternally);
+  EXPECT_EQ(options.decide_new_window("http://[::1"), NavigationVerdict::kRefuse);
   EXPECT_THAT(calls, ElementsAre("https://example.com/"));
 }
 

