@@ -122,6 +122,14 @@ def test_a_frame_of_another_origin_prints_only_when_the_user_acts_in_it(
     assert program.running()
 
 
+def test_a_frame_of_the_pages_own_origin_prints_as_the_page_does(shell, site, desktop, tmp_path):
+    # Its document can script the top-level one, which could as well have asked itself.
+    program, window, _, _ = start(shell, site, desktop, tmp_path,
+                                  "frame&frame=www.vellumcove.com")
+    cancel(desktop, program, window, wait_dialog(desktop, program, window))
+    assert program.running()
+
+
 def test_after_a_cancel_a_printing_loop_does_not_bring_the_dialog_straight_back(
         shell, site, desktop, tmp_path):
     program, window, _, errors = start(shell, site, desktop, tmp_path, "loop")
