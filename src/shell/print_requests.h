@@ -6,7 +6,7 @@
 // - one dialog at a time: while one is open (the page's or the user's), the page's are dropped;
 // - after the user cancels a dialog the page opened, the page's requests are dropped for a while,
 //   longer for each cancel in a row, as the common desktop browser does: 2 s after each of the
-//   first three cancels, then 4, 8, 16 and at most 32 s (kThrottleAfterCancel). A dialog the user
+//   first three cancels, then 4, 8, 16 and at most 32 s (throttle_after_cancel). A dialog the user
 //   prints from ends the row;
 // - a request the window cannot attribute to the top-level document needs a user activation
 //   (user_activation.h), which it consumes: a frame of another origin prints only as the user acts
@@ -20,8 +20,8 @@
 //
 // Each run of drops for one reason is reported once (kDropAndSay); the run ends when a dialog
 // opens, when the reason changes (a loop's drops while its dialog is open, then after the user
-// cancelled it) or after kQuietAfterDrops with no drop. Time is passed in, so the rules
-// are tested as tables without a clock; the caller reads its monotonic clock.
+// cancelled it) or after kQuietAfterDrops with no drop. Time is passed in, so the rules are tested
+// as tables without a clock; the caller reads its monotonic clock. UI thread only (not shared).
 #pragma once
 
 #include <chrono>
@@ -58,10 +58,10 @@ class PrintRequests {
     kDrop,        // dropped quietly, in a run already reported
   };
 
-  // Who asked, for where the document stands that asked.
+  // Where in the page a request came from, as far as the window can tell.
   enum class Origin {
-    kTopDocument,  // the page's top-level document, as far as the window can tell
-    kUnattributed  // a frame, or a document the window cannot tell from one
+    kTopDocument,  // the top-level document, or a document that can script it
+    kUnattributed  // a frame of another origin may have asked, or the page did not say
   };
 
   // The user pressed the print key.
@@ -71,8 +71,8 @@ class PrintRequests {
   // Where the request that page_requested let through came from, found out at now: kShow or a
   // drop. Once for each kAttribute.
   Verdict page_attributed(Origin origin, UserActivation& activation, Clock::time_point now);
-  // The open dialog closed at now: printed, or cancelled (Escape, its Cancel button, its close
-  // button, or gone with its window).
+  // The open dialog was answered at now: printed, or cancelled (Escape, its Cancel button, its
+  // own close button).
   void dialog_closed(bool printed, Clock::time_point now);
 
   bool dialog_open() const { return open_.has_value(); }
