@@ -68,5 +68,9 @@ inline constexpr auto kRefusedSchemeName = kShellWord + "-refused";
 inline constexpr auto kRefusedAddressName = kRefusedSchemeName + ":navigation";
 inline constexpr auto kWhichFrameMessageName = kShellWord + "-navigation-frame";
 inline constexpr auto kFrameScriptUriName = kShellWord + "://navigation/frame_navigations.js";
+// The print-origin question "vellumcove-print-origin" and its script's source address
+// "vellumcove://print/print_origin.js".
+inline constexpr auto kPrintOriginMessageName = kShellWord + "-print-origin";
+inline constexpr auto kPrintScriptUriName = kShellWord + "://print/print_origin.js";
 
 }  // namespace vc::shell

@@ -11,7 +11,7 @@ import pytest
 from harness.session_bus import session_bus  # noqa: F401 (a fixture)
 from harness.site import kind
 from harness.waiting import wait_until
-from test_downloads import User, downloads_folder, site_file
+from test_downloads import SAVE_APP, User, downloads_folder, site_file
 from test_navigation import module_page
 
 PAGE = "https://www.vellumcove.com/app/popups"
@@ -65,7 +65,7 @@ def test_an_export_into_a_blank_popup_is_saved_in_the_shell(
     since = time.monotonic()
     desktop.click(user.main, *rects["export"])
     assert popup_report(site, "popup-opened", "export", since)["got"] is True
-    dialog = user.wait_dialog("Save File")
+    dialog = user.wait_dialog(SAVE_APP)
     user.press(dialog, "Return")
     user.wait_gone(dialog)
     saved = downloads_folder(tmp_path) / "notes.txt"

@@ -57,6 +57,10 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer g
   return static_cast<LeavePageGuard*>(guard)->script_dialog(dialog);
 }
 
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer printing) noexcept {
+  return static_cast<WindowPrinting*>(printing)->page_requested(operation);
+}
+
 gboolean on_key_not_used_by_page(GtkWidget*, GdkEventKey* event, gpointer keys) noexcept {
   return static_cast<WebViewKeys*>(keys)->key_not_used_by_page(*event);
 }
@@ -303,7 +307,10 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
   find_bar_ = std::make_unique<FindBar>(overlay_, view_.get());
   recovery_ = std::make_unique<PageRecovery>(
       view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "");
-  keys_ = std::make_unique<WebViewKeys>(window_.get(), view_.get(), *find_bar_, *recovery_);
+  printing_ = std::make_unique<WindowPrinting>(window_.get(), view_.get(), activation_,
+                                               options_.label);
+  keys_ = std::make_unique<WebViewKeys>(view_.get(), *find_bar_, *recovery_,
+                                        [this] { printing_->user_requested(); });
   leave_page_ = std::make_unique<LeavePageGuard>(
       window_.get(), view_.get(), [this] { return events_->delete_requested() != FALSE; });
   prompts_.attach(view_.get());
@@ -329,6 +336,8 @@ void WebViewHost::connect_signals() {
   connect(view, "notify::is-web-process-responsive", on_responsive, recovery_.get());
   connect(view, "close", on_close, this);
   connect(view, "script-dialog", on_script_dialog, leave_page_.get());
+  // Handled here, always: the engine's own print dialog would hold the window (print_dialog.h).
+  connect(view, "print", on_print, printing_.get());
   // After the view's own handler: the engine sends each key to the page and stops it there, and
   // hands it back (through gtk_main_do_event) only when the page left it unused; then the view's
   // handler lets it through and this one runs. (Keys for the view before the page sees them come
@@ -698,6 +707,8 @@ void WebViewHost::destroyed() {
   events_->window_destroyed();
   leave_page_.reset();
   keys_.reset();
+  // Its dialog goes now, if it has not gone with the window already.
+  printing_.reset();
   recovery_.reset();
   auto on_destroyed = std::move(on_destroyed_);
   on_destroyed(this);  // may delete this

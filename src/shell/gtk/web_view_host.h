@@ -20,6 +20,8 @@
 //   | origin_bar_for     | whether the origin bar shows, what it says        | top-level commits    |
 //   | (origin_bar.h)     | (shown in the host's ViewBars)                    |                      |
 //   | WebViewKeys        | the browser keys, buttons and wheel               | keys, buttons, wheel |
+//   | WindowPrinting     | which print requests show the print dialog        | print; the print key |
+//   |                    | (PrintRequests) and the one dialog, non-blocking  | (WebViewKeys)        |
 //   | PermissionPrompts  | the session's permission answers (shared)         | requests, notices    |
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
 //   | FolderPicking      | which file input was activated last               | file chooser, script |
@@ -62,6 +64,7 @@
 #include "src/shell/gtk/web_view_keys.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/gtk/window_placement.h"
+#include "src/shell/gtk/window_printing.h"
 #include "src/shell/origin_bar.h"
 #include "src/shell/user_activation.h"
 #include "src/shell/window.h"
@@ -178,6 +181,8 @@ class WebViewHost {
   std::unique_ptr<WindowPlacement> placement_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<PageRecovery> recovery_;
+  // Before the keys, whose print key it serves.
+  std::unique_ptr<WindowPrinting> printing_;
   std::unique_ptr<WebViewKeys> keys_;
   std::unique_ptr<LeavePageGuard> leave_page_;
   std::unique_ptr<FolderPicking> folder_picking_;
