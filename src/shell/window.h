@@ -128,9 +128,10 @@ struct WindowOptions {
   // Asked when the window is asked to close; kKeepOpen cancels. UI thread. Unset: it closes.
   std::function<CloseVerdict()> on_close_requested;
   // Whether the page at the address (a top-level document's, as the engine reports it) is one of
-  // the app's own; pure. Only such a page may close the window itself (window.close(), which then
-  // goes the way of the user's close: on_close_requested, then the page's leave question), and
-  // only such a page over https is shown without the origin bar (origin_bar.h). Unset: no page is.
+  // the app's own; pure. Only such a page may close the window itself, past the same checks as the
+  // user's close (with window.close() the engine runs the page's beforeunload and its leave
+  // question first, then on_close_requested is asked), and only such a page over https is shown
+  // without the origin bar (origin_bar.h). Unset: no page is.
   std::function<bool(std::string_view address)> is_own_page;
   // The web view committed a new top-level document (a load, reload or navigation to another
   // document; not a same-document navigation). UI thread.

@@ -105,11 +105,11 @@ class CloseRequest {
 
   Step step_ = Step::kNone;
   Question question_ = Question::kNone;
-  bool in_try_close_ = false;    // the engine is inside webkit_web_view_try_close
-  bool asked_page_ = false;      // a close request has asked the page before
-  bool answer_limit_ = false;    // the answer limit runs for the current request
+  bool in_try_close_ = false;     // the engine is inside webkit_web_view_try_close
+  bool asked_page_ = false;       // a close request has asked the page before
+  bool answer_limit_ = false;     // the answer limit runs for the current request
   bool close_requested_ = false;  // a kRequestClose has not started yet
-  unsigned serial_ = 0;          // counts the close requests that asked the page
+  unsigned serial_ = 0;           // counts the close requests that asked the page
 };
 
 }  // namespace vc::shell::gtk
