@@ -22,12 +22,14 @@
 //   | PermissionPrompts  | the session's permission answers (shared)         | requests, notices    |
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
 //   | FolderPicking      | which file input was activated last               | file chooser, script |
-//   |                    | (FolderInputState) and the folder chooser         | message              |
+//   |                    | (FolderInputState) and the file choosers          | message              |
 //   | DownloadOffers     | who offers the window's downloads: the top        | policy decisions,    |
 //   |                    | document, frames of other origins, the engine's   | load committed,      |
 //   |                    | gestures                                          | download started     |
 //   | SaveQuestions      | the one-question rule of the window's downloads   | the downloads' own   |
 //   |                    | (shared with them; downloads.h applies it)        | (downloads.h)        |
+//   | ViewBars           | the bars above the view, and when one that closes | the bars' own timers |
+//   |                    | by itself goes (BarTimeout)                       |                      |
 //
 // Where several objects answer one event (a failed load, a close request), the handler asks them
 // in turn and the first that takes the event decides; the order is the code's, not the order in
