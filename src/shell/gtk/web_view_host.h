@@ -19,6 +19,8 @@
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
 //   | FolderPicking      | which file input was activated last               | file chooser, script |
 //   |                    | (FolderInputState) and the folder chooser         | message              |
+//   | FileDrops          | the files of the last drop, for the page          | drop, file chooser   |
+//   |                    | (FileDropState; file_drops.js)                    |                      |
 //   | SaveQuestions      | the one-question rule of the window's downloads   | the downloads' own   |
 //   |                    | (shared with them; downloads.h applies it)        | (downloads.h)        |
 //
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "src/shell/gtk/document_portal.h"
+#include "src/shell/gtk/file_drops.h"
 #include "src/shell/gtk/find_bar.h"
 #include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gobject_ref.h"
@@ -97,6 +100,7 @@ class WebViewHost {
   gboolean close_requested();
   gboolean key_pressed_in_window(const GdkEventKey& event);
   gboolean button_pressed(const GdkEventButton& event);
+  gboolean drag_dropped(GdkDragContext* context, int x, int y);
   void configured();
   void window_state_changed(GdkWindowState state);
   void destroyed();
@@ -132,6 +136,7 @@ class WebViewHost {
   std::unique_ptr<WebViewKeys> keys_;
   std::unique_ptr<LeavePageGuard> leave_page_;
   std::unique_ptr<FolderPicking> folder_picking_;
+  std::unique_ptr<FileDrops> file_drops_;
   // A download's dialog may answer after the window is gone, so its downloads share them.
   std::shared_ptr<SaveQuestions> save_questions_ = std::make_shared<SaveQuestions>();
   // Every signal handler of the window, the view and the desktop's settings; last, so they are
