@@ -71,9 +71,9 @@ def drag_files(desktop, source, window, to):
     return target
 
 
-# (target, where the pointer lets go, in CSS pixels of the page): the page's drop zone,
-# and a file input on it, which takes dropped files as the engine's own default.
-TARGETS = [("zone", (200, 150)), ("input", (550, 200))]
+# (target, where the pointer lets go, in CSS pixels of the page): the page's drop zone, one inside
+# a shadow tree, and a file input, which takes dropped files as the engine's own default.
+TARGETS = [("zone", (200, 150)), ("shadow", (550, 420)), ("input", (550, 200))]
 
 
 @pytest.mark.parametrize("target,point", TARGETS, ids=[t[0] for t in TARGETS])
@@ -110,8 +110,9 @@ def test_files_dropped_onto_the_page_reach_it_with_names_sizes_and_bytes(
             for f in dropped["files"]] == [
         ("note café.txt", len(TEXT.encode()), True, TEXT.encode()),
         ("data.bin", len(BYTES), True, BYTES)]
-    if target == "zone":
+    if target != "input":
         assert dropped["types"] == ["Files"]
+    if target == "zone":
         # The type the engine gives each file by its name, as for the file chooser's.
         assert dropped["items"] == ["file:text/plain", "file:"]
         # Where the pointer let go, in CSS pixels.

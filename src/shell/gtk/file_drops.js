@@ -15,7 +15,7 @@
 
   const redispatch = () => {
     if (!pending || !pending.files || !pending.event) return;
-    const { files, event, dropEffect, effectAllowed } = pending;
+    const { files, event, target, dropEffect, effectAllowed } = pending;
     pending = null;
     const transfer = new DataTransfer();
     for (const file of files) transfer.items.add(file);
@@ -27,7 +27,7 @@
                    clientY: event.clientY, ctrlKey: event.ctrlKey, shiftKey: event.shiftKey,
                    altKey: event.altKey, metaKey: event.metaKey, button: event.button,
                    buttons: event.buttons, relatedTarget: event.relatedTarget };
-    event.target.dispatchEvent(new DragEvent("drop", init));
+    target.dispatchEvent(new DragEvent("drop", init));
   };
 
   // Before the page's own listeners: this script runs before the page's scripts, and in the
@@ -35,13 +35,16 @@
   window.addEventListener("drop", (event) => {
     // The drop dispatched again below passes on to the page.
     if (!event.isTrusted || !pending || pending.event) return;
+    // The element itself, also inside an open shadow tree (the window sees the tree's host); one
+    // inside a closed tree is out of reach, and its host gets the drop.
+    const target = event.composedPath()[0] || event.target;
     // A file input takes dropped files itself, as the engine's default for the drop.
-    const target = event.target;
     if (target instanceof HTMLInputElement && target.type === "file") return;
     // Nothing of the engine's default follows (it would open the link it was given).
     event.preventDefault();
     event.stopImmediatePropagation();
     pending.event = event;
+    pending.target = target;
     pending.dropEffect = event.dataTransfer ? event.dataTransfer.dropEffect : "none";
     pending.effectAllowed = event.dataTransfer ? event.dataTransfer.effectAllowed : "all";
     redispatch();
