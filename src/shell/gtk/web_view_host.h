@@ -23,6 +23,8 @@
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
 //   | FolderPicking      | which file input was activated last               | file chooser, script |
 //   |                    | (FolderInputState) and the file choosers          | message              |
+//   | FileDrops          | the files of the last drop, for the page          | drop, file chooser   |
+//   |                    | (FileDropState; file_drops.js)                    |                      |
 //   | DownloadOffers     | who offers the window's downloads: the top        | policy decisions,    |
 //   |                    | document, frames of other origins, the engine's   | load committed,      |
 //   |                    | gestures                                          | download started     |
@@ -49,6 +51,7 @@
 #include "src/shell/gtk/blank_popups.h"
 #include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/download_offers.h"
+#include "src/shell/gtk/file_drops.h"
 #include "src/shell/gtk/find_bar.h"
 #include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gobject_ref.h"
@@ -127,6 +130,8 @@ class WebViewHost {
   gboolean close_requested();
   gboolean key_pressed_in_window(const GdkEventKey& event);
   gboolean button_pressed(const GdkEventButton& event);
+  gboolean drag_dropped(GdkDragContext* context, int x, int y);
+  gboolean run_file_chooser(WebKitFileChooserRequest* request);
   void configured();
   void window_state_changed(GdkWindowState state);
   void destroyed();
@@ -181,6 +186,7 @@ class WebViewHost {
   std::unique_ptr<WebViewKeys> keys_;
   std::unique_ptr<LeavePageGuard> leave_page_;
   std::unique_ptr<FolderPicking> folder_picking_;
+  std::unique_ptr<FileDrops> file_drops_;
   // A download's dialog may answer after the window is gone, so its downloads share them.
   std::shared_ptr<SaveQuestions> save_questions_ = std::make_shared<SaveQuestions>();
   // The page's blank popups: what becomes of each, their views, and the timer that closes the ones
