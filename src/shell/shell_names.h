@@ -59,6 +59,8 @@ inline constexpr auto kHostMessageEventName = kShellWord + "-host-message";
 inline constexpr auto kHostReplyEventName = kShellWord + "-host-reply";
 // The folder-input watcher's handler: "vellumcoveFolderInput".
 inline constexpr auto kFolderInputHandlerName = kShellWord + "FolderInput";
+// The file-drop script's function on its world's window: "vellumcoveTakeDroppedFiles".
+inline constexpr auto kFileDropFunctionName = kShellWord + "TakeDroppedFiles";
 // The navigation gate: its socket folders' prefix "vellumcove-navigation-", the scheme of refused
 // requests "vellumcove-refused" and its one address "vellumcove-refused:navigation", the
 // which-frame message "vellumcove-navigation-frame", and the frame script's source address

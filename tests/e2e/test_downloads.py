@@ -364,3 +364,17 @@ def test_partial_files_left_by_a_killed_shell_are_removed_at_the_next_start(
         assert os.path.lexists(path), path
     assert (folder / "notes.txt").read_text() == USERS_NOTES
     assert secret.read_text() == USERS_NOTES
+
+
+def test_a_finished_downloads_bar_goes_by_itself(shell, site, desktop, window_manager,
+                                                 session_bus, tmp_path):
+    # The bar would otherwise push the page down until the user closed it.
+    user = start(shell, site, desktop, session_bus, "file=notes.txt")
+    dialog = user.wait_dialog(SAVE_APP)
+    user.press(dialog, "Return")
+    user.wait_gone(dialog)
+    assert wait_until(lambda: pixel(user.main, 2, 2) != (255, 255, 255)), "no bar above the page"
+    # The pointer is nowhere near it (no click went to the window): the bar goes some seconds
+    # later and leaves the page's white corner.
+    assert wait_until(lambda: pixel(user.main, 2, 2) == (255, 255, 255), timeout=30), \
+        "the bar stayed"

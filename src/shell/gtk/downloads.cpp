@@ -116,7 +116,9 @@ void show_outcome(ViewBars& bars, const PendingDownload& pending) {
                         pending.failure.empty() ? g_strdup(pending.path.c_str()) : nullptr,
                         +[](gpointer path, GClosure*) noexcept { g_free(path); },
                         GConnectFlags{});
-  bars.show(ViewBar::kDownload, bar);
+  // A finished download's bar goes by itself after a while (not from under the pointer); a failed
+  // one stays until the user has seen it and closed it.
+  bars.show(ViewBar::kDownload, bar, /*closes_by_itself=*/pending.failure.empty());
 }
 
 // Adds the partial file folder/name to the record at record_path, so that the next start removes

@@ -6,7 +6,8 @@
 // existing file is replaced only after an explicit Replace in a second question whose default
 // keeps it. A download that a frame or page of another origin than the app's offers without the
 // user's activation is cancelled before any question. When a saved download ends, a bar above
-// its web view names the file and offers to open it or its folder, or says why it failed. Which
+// its web view names the file and offers to open it or its folder (and goes by itself a few seconds
+// later, unless the pointer is on it), or says why it failed (and stays). Which
 // download is admitted and asked about, one question at a time per window, is decided by the
 // window's save questions (save_questions.h); this file applies it.
 //

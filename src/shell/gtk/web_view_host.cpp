@@ -84,8 +84,8 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
 }
 
 gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request,
-                             gpointer picking) noexcept {
-  return static_cast<FolderPicking*>(picking)->run_file_chooser(request);
+                             gpointer data) noexcept {
+  return host(data)->run_file_chooser(request);
 }
 
 // Drag handlers only watch: FALSE lets the web view's own drop handling run as well.
@@ -105,9 +105,8 @@ void on_drag_leave(GtkWidget*, GdkDragContext* context, guint, gpointer events) 
 }
 
 gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
-                      gpointer events) noexcept {
-  static_cast<WindowEventSource*>(events)->drag_dropped(context, x, y);
-  return FALSE;
+                      gpointer data) noexcept {
+  return host(data)->drag_dropped(context, x, y);
 }
 
 // The window's signals.
@@ -315,6 +314,7 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
       window_.get(), view_.get(), [this] { return events_->delete_requested() != FALSE; });
   prompts_.attach(view_.get());
   folder_picking_ = std::make_unique<FolderPicking>(view_.get(), std::move(portal));
+  file_drops_ = std::make_unique<FileDrops>(view_.get());
   connect_signals();
 }
 
@@ -348,12 +348,12 @@ void WebViewHost::connect_signals() {
   connect(view, "scroll-event", on_scroll, keys_.get());
   connect(view, "permission-request", on_permission_request, &prompts_);
   connect(view, "show-notification", on_show_notification, &prompts_);
-  connect(view, "run-file-chooser", on_run_file_chooser, folder_picking_.get());
+  connect(view, "run-file-chooser", on_run_file_chooser, this);
   // The web view is a drop target of its own; these watch the drags it receives.
   connect(view, "drag-motion", on_drag_motion, events_.get());
   connect(view, "drag-data-received", on_drag_data_received, events_.get());
   connect(view, "drag-leave", on_drag_leave, events_.get());
-  connect(view, "drag-drop", on_drag_drop, events_.get());
+  connect(view, "drag-drop", on_drag_drop, this);
 
   // The window.
   connect(window, "delete-event", on_delete, this);
@@ -684,6 +684,20 @@ void WebViewHost::new_window_requested(WebKitNavigationAction* action) {
   if (options_.decide_new_window(address) == NavigationVerdict::kRefuseAndOpenExternally) {
     open_in_browser(address);
   }
+}
+
+gboolean WebViewHost::run_file_chooser(WebKitFileChooserRequest* request) {
+  // The request of the shell's own input for dropped files first: it is no page's. Then the
+  // page's file inputs, folder or files.
+  if (file_drops_->run_file_chooser(request)) return TRUE;
+  return folder_picking_->run_file_chooser(request);
+}
+
+gboolean WebViewHost::drag_dropped(GdkDragContext* context, int x, int y) {
+  // The layer's drop event first; then the page's files (file_drops.h), announced before the view's
+  // own handler hands the drop to the page.
+  file_drops_->dropped(events_->drag_dropped(context, x, y));
+  return FALSE;  // the view's own drop handling runs as well
 }
 
 void WebViewHost::configured() {

@@ -25,12 +25,16 @@
 //   | PermissionPrompts  | the session's permission answers (shared)         | requests, notices    |
 //   | WindowPlacement    | the window's remembered size and place            | configure, state     |
 //   | FolderPicking      | which file input was activated last               | file chooser, script |
-//   |                    | (FolderInputState) and the folder chooser         | message              |
+//   |                    | (FolderInputState) and the file choosers          | message              |
+//   | FileDrops          | the files of the last drop, for the page          | drop, file chooser   |
+//   |                    | (FileDropState; file_drops.js)                    |                      |
 //   | DownloadOffers     | who offers the window's downloads: the top        | policy decisions,    |
 //   |                    | document, frames of other origins, the engine's   | load committed,      |
 //   |                    | gestures                                          | download started     |
 //   | SaveQuestions      | the one-question rule of the window's downloads   | the downloads' own   |
 //   |                    | (shared with them; downloads.h applies it)        | (downloads.h)        |
+//   | ViewBars           | the bars above the view, and when one that closes | the bars' own timers |
+//   |                    | by itself goes (BarTimeout)                       |                      |
 //
 // Where several objects answer one event (a failed load, a close request), the handler asks them
 // in turn and the first that takes the event decides; the order is the code's, not the order in
@@ -50,6 +54,7 @@
 #include "src/shell/gtk/blank_popups.h"
 #include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/download_offers.h"
+#include "src/shell/gtk/file_drops.h"
 #include "src/shell/gtk/find_bar.h"
 #include "src/shell/gtk/folder_picking.h"
 #include "src/shell/gtk/gobject_ref.h"
@@ -130,6 +135,8 @@ class WebViewHost {
   void page_closed();
   gboolean key_pressed_in_window(const GdkEventKey& event);
   gboolean button_pressed(const GdkEventButton& event);
+  gboolean drag_dropped(GdkDragContext* context, int x, int y);
+  gboolean run_file_chooser(WebKitFileChooserRequest* request);
   void configured();
   void window_state_changed(GdkWindowState state);
   void destroyed();
@@ -186,6 +193,7 @@ class WebViewHost {
   std::unique_ptr<WebViewKeys> keys_;
   std::unique_ptr<LeavePageGuard> leave_page_;
   std::unique_ptr<FolderPicking> folder_picking_;
+  std::unique_ptr<FileDrops> file_drops_;
   // A download's dialog may answer after the window is gone, so its downloads share them.
   std::shared_ptr<SaveQuestions> save_questions_ = std::make_shared<SaveQuestions>();
   // The page's blank popups: what becomes of each, their views, and the timer that closes the ones
