@@ -173,7 +173,7 @@ def test_save_dialog_opens_and_saves_with_return(sway, shell, site, tmp_path):
     site.wait_one(kind("downloads-page"), after=program.started, timeout=60)
     main = main_window(sway, program)
     keyboard = sway.input()
-    save = dialog_of(sway, program, main, "Save File")
+    save = dialog_of(sway, program, main, "Save File from https://www.vellumcove.com")
     sway.screenshot(str(tmp_path / "save-dialog.png"))
     keyboard.key("Return")
     wait_gone(sway, program, save)
