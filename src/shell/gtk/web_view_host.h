@@ -21,6 +21,7 @@
 //   |                    | (FolderInputState) and the folder chooser         | message              |
 //   | SaveQuestions      | the one-question rule of the window's downloads   | the downloads' own   |
 //   |                    | (shared with them; downloads.h applies it)        | (downloads.h)        |
+//   | WholeViewRepaint   | that every redraw of the view draws all of it     | realize              |
 //
 // Where several objects answer one event (a failed load, a close request), the handler asks them
 // in turn and the first that takes the event decides; the order is the code's, not the order in
@@ -49,6 +50,7 @@
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/top_level_navigation.h"
 #include "src/shell/gtk/web_view_keys.h"
+#include "src/shell/gtk/whole_view_repaint.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/gtk/window_placement.h"
 #include "src/shell/user_activation.h"
@@ -128,6 +130,7 @@ class WebViewHost {
   // Null when the window is not remembered.
   std::unique_ptr<WindowPlacement> placement_;
   std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<WholeViewRepaint> repaint_;
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<WebViewKeys> keys_;
   std::unique_ptr<LeavePageGuard> leave_page_;
