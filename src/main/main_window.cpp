@@ -26,6 +26,12 @@ web::Result<void, shell::SetupError> create_main_window(shell::Application& app)
                    // per refused hop or new-window request, within its bound on opens.
                    .on_navigation(decide_navigation)
                    .on_new_window(decide_new_window)
+                   // The product hosts' pages over https: they may close the window
+                   // themselves, and the window names no origin above them. (Over plain http
+                   // anyone on the way may have written the page.)
+                   .own_pages([](const web::Url& page) {
+                     return page.scheme == "https" && is_product_host(page);
+                   })
                    .build();
   if (!built) return web::fail(shell::SetupError{shell::shell_error_text(built.error())});
   return web::Result<void, shell::SetupError>::ok();

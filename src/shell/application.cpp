@@ -117,9 +117,10 @@ void Application::on_ready() {
   }
 }
 
-WindowBuilder::WindowBuilder(Application& app, std::string label, web::Url url) : app_(app) {
+WindowBuilder::WindowBuilder(Application& app, std::string label, web::Url url)
+    : app_(app), url_(std::move(url)) {
   options_.label = std::move(label);
-  options_.url = url.serialize();
+  options_.url = url_.serialize();
   options_.inner_size = {800, 600};
 }
 
@@ -155,6 +156,11 @@ WindowBuilder& WindowBuilder::on_navigation(NavigationCallback callback) {
 
 WindowBuilder& WindowBuilder::on_new_window(NewWindowCallback callback) {
   new_window_ = std::move(callback);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::own_pages(OwnPageCallback callback) {
+  own_pages_ = std::move(callback);
   return *this;
 }
 
@@ -217,6 +223,18 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> WindowBuilder::build() {
     auto url = web::parse_url(address);
     if (url && new_window) return new_window(*url);
     return NavigationVerdict::kRefuse;
+  };
+  OwnPageCallback own_pages = std::move(own_pages_);
+  if (!own_pages) {
+    // The window URL's origin, compared as the tuple it is (scheme, host, port).
+    own_pages = [app_url = url_](const web::Url& page) {
+      return (page.scheme == "https" || page.scheme == "http") && page.scheme == app_url.scheme &&
+             page.host == app_url.host && page.port == app_url.port;
+    };
+  }
+  options_.is_own_page = [own_pages = std::move(own_pages)](std::string_view address) {
+    auto url = web::parse_url(address);
+    return url && own_pages(*url);
   };
   // Window events and close requests go to every facility, in registration order; the window
   // leaves the application's list when it is destroyed.

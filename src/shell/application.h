@@ -125,7 +125,7 @@ class Application {
 
 // Builds one window with its web view. Defaults: empty title, inner size 800 x 600, no minimum,
 // the context's default window icon, no scripts, every navigation allowed, every new window
-// denied.
+// denied, the pages of the window URL's origin its own.
 class WindowBuilder {
  public:
   WindowBuilder(Application& app, std::string label, web::Url url);
@@ -143,6 +143,10 @@ class WindowBuilder {
   WindowBuilder& on_navigation(NavigationCallback callback);
   // An address that does not parse is denied without calling the callback.
   WindowBuilder& on_new_window(NewWindowCallback callback);
+  // Which pages are the app's own (WindowOptions::is_own_page), a pure verdict on the parsed
+  // address of a top-level document; one that does not parse is not. Default: the pages of the
+  // window URL's origin.
+  WindowBuilder& own_pages(OwnPageCallback callback);
 
   // Creates the window and its web view and starts loading the URL. Main thread only, while the
   // application runs. Returns the web view's handle, which the caller may drop: the window lives
@@ -152,9 +156,11 @@ class WindowBuilder {
 
  private:
   Application& app_;
+  web::Url url_;
   WindowOptions options_;
   NavigationCallback navigation_;
   NewWindowCallback new_window_;
+  OwnPageCallback own_pages_;
 };
 
 }  // namespace vc::shell

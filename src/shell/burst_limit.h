@@ -27,7 +27,7 @@ class BurstLimit {
     kDrop,        // over the bound, in a burst already reported: drop it quietly
   };
 
-  // limit > 0 events per window.
+  // limit events per window; with 0, every event is dropped and only its runs are told.
   BurstLimit(std::size_t limit, Clock::duration window) : limit_(limit), window_(window) {}
 
   // The verdict on one event of key at now (which never goes back). An admitted event counts

@@ -59,6 +59,8 @@ inline constexpr auto kHostMessageEventName = kShellWord + "-host-message";
 inline constexpr auto kHostReplyEventName = kShellWord + "-host-reply";
 // The folder-input watcher's handler: "vellumcoveFolderInput".
 inline constexpr auto kFolderInputHandlerName = kShellWord + "FolderInput";
+// The file-drop script's function on its world's window: "vellumcoveTakeDroppedFiles".
+inline constexpr auto kFileDropFunctionName = kShellWord + "TakeDroppedFiles";
 // The navigation gate: its socket folders' prefix "vellumcove-navigation-", the scheme of refused
 // requests "vellumcove-refused" and its one address "vellumcove-refused:navigation", the
 // which-frame message "vellumcove-navigation-frame", and the frame script's source address
@@ -68,5 +70,9 @@ inline constexpr auto kRefusedSchemeName = kShellWord + "-refused";
 inline constexpr auto kRefusedAddressName = kRefusedSchemeName + ":navigation";
 inline constexpr auto kWhichFrameMessageName = kShellWord + "-navigation-frame";
 inline constexpr auto kFrameScriptUriName = kShellWord + "://navigation/frame_navigations.js";
+// The print-origin question "vellumcove-print-origin" and its script's source address
+// "vellumcove://print/print_origin.js".
+inline constexpr auto kPrintOriginMessageName = kShellWord + "-print-origin";
+inline constexpr auto kPrintScriptUriName = kShellWord + "://print/print_origin.js";
 
 }  // namespace vc::shell

@@ -91,6 +91,7 @@ using NavigationCallback = std::function<NavigationVerdict(const web::Url&)>;
 // kRefuse: the page's request fails); kRefuseAndOpenExternally also sends the address to the
 // default browser.
 using NewWindowCallback = std::function<NavigationVerdict(const web::Url&)>;
+using OwnPageCallback = std::function<bool(const web::Url&)>;
 
 // Everything the backend needs to create one window with its web view. The layer has already
 // composed the callbacks: they take the engine's address text, parse it, and ask the window's
@@ -126,6 +127,12 @@ struct WindowOptions {
   std::function<void(const WindowEvent&)> on_window_event;
   // Asked when the window is asked to close; kKeepOpen cancels. UI thread. Unset: it closes.
   std::function<CloseVerdict()> on_close_requested;
+  // Whether the page at the address (a top-level document's, as the engine reports it) is one of
+  // the app's own; pure. Only such a page may close the window itself, past the same checks as the
+  // user's close (with window.close() the engine runs the page's beforeunload and its leave
+  // question first, then on_close_requested is asked), and only such a page over https is shown
+  // without the origin bar (origin_bar.h). Unset: no page is.
+  std::function<bool(std::string_view address)> is_own_page;
   // The web view committed a new top-level document (a load, reload or navigation to another
   // document; not a same-document navigation). UI thread.
   std::function<void()> on_document_committed;

@@ -133,12 +133,35 @@ std::string display_host(std::string_view host) {
   return shown;
 }
 
+namespace {
+
+// The host, and the port where it is not the scheme's default, as the user is shown them.
+std::string display_host_and_port(const Url& url) {
+  std::string shown = display_host(url.hostname());
+  if (url.port) shown += ":" + std::to_string(*url.port);
+  return shown;
+}
+
+}  // namespace
+
 std::string display_address_host(std::string_view address) {
   auto url = parse_url(address);
   if (!url || !url.value().host) return {};
-  std::string shown = display_host(url.value().hostname());
-  if (url.value().port) shown += ":" + std::to_string(*url.value().port);
-  return shown;
+  return display_host_and_port(url.value());
+}
+
+std::string display_address_origin(std::string_view address) {
+  auto url = parse_url(address);
+  if (!url) return {};
+  // https://url.spec.whatwg.org/#concept-url-origin: a blob: address has the origin of the
+  // address its path names, when that is http(s).
+  if (url.value().scheme == "blob") {
+    url = parse_url(url.value().pathname());
+    if (!url) return {};
+  }
+  const Url& shown = url.value();
+  if ((shown.scheme != "http" && shown.scheme != "https") || !shown.host) return {};
+  return shown.scheme + "://" + display_host_and_port(shown);
 }
 
 }  // namespace vc::web

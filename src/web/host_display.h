@@ -24,4 +24,10 @@ std::string display_host(std::string_view host);
 // when address does not parse or has no host.
 std::string display_address_host(std::string_view address);
 
+// What a dialog of the program's own shows of where an address comes from: its origin, as
+// scheme "://" and the host and port as display_address_host shows them, for an address whose
+// origin is a tuple (http, https, and a blob: address, whose origin is its maker's). "" for an
+// address with an opaque origin (data:, file:) and for one that does not parse.
+std::string display_address_origin(std::string_view address);
+
 }  // namespace vc::web

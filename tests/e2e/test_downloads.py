@@ -1,10 +1,12 @@
 """Downloads in the real web view: every download asks where to save it in the native save
-dialog, driven here with real keys. Return saves into the download folder (created if missing);
-Escape saves nothing and leaves the user's file of the same name as it was; replacing that file
-takes the dialog's own confirmation; offers from a frame on another host inside the app go the same
-way; a saved download shows a bar above the page whose Open button hands the file to the desktop; the
-partial files of a shell killed mid-transfer are removed at its next start, and no other file a
-hostile record of them names.
+dialog, driven here with real keys, whose title names the origin that offers the file. Return
+saves into the download folder (created if missing); Escape saves nothing and leaves the user's
+file of the same name as it was; replacing that file takes an explicit Replace in a second
+question whose default keeps the file, so Return, Return keeps it; a frame on another host inside
+the app offers only when the user clicks in it, and what it offers with no user action is dropped
+before any question, with a line on stderr; a saved download shows a bar above the page whose
+Open button hands the file to the desktop; the partial files of a shell killed mid-transfer are
+removed at its next start, and no other file a hostile record of them names.
 The scenario pages are site/app/downloads.html and site/app/downloads-frame.html."""
 
 import os
@@ -21,6 +23,11 @@ from harness.site import kind
 from harness.waiting import wait_until
 
 PAGE = "https://www.vellumcove.com/app/downloads"
+# The save dialog's title for an offer of the app's page, and of the frame on another host.
+SAVE_APP = "Save File from https://www.vellumcove.com"
+SAVE_FRAME = "Save File from https://elsewhere.test"
+# The line on stderr for a run of downloads dropped for want of the user's action.
+DROPPED = "offered a download without the user's action; dropped"
 USERS_NOTES = "the user's own notes, not to be lost\n"
 SITE_FILES = os.path.join(os.environ.get("VC_E2E_SITE", ""), "files")
 
@@ -60,7 +67,7 @@ class User:
     def press(self, window, *keys):
         """Real key presses (XTEST) into window, once the window manager has made it the active
         window, as it does for a new dialog and for the window a dialog returns to. (Forcing the
-        focus onto GTK's replace question instead makes GTK close it unanswered.)"""
+        focus onto a new dialog instead can make GTK close it unanswered.)"""
         assert wait_until(lambda: active_window(self.desktop) == window.id), \
             f"window {window.id:#x} never became active (active: {active_window(self.desktop)})"
         self.desktop.xdotool("key", *keys)
@@ -74,11 +81,18 @@ def listing(folder):
     return sorted(os.listdir(folder)) if folder.exists() else []
 
 
-def start(shell, site, desktop, bus, query):
+def start(shell, site, desktop, bus, query, stderr_path=None):
     site.set_scenario(f"{PAGE}?{query}")
-    program = shell(env=bus.env)
+    program = shell(env=bus.env, stderr_path=stderr_path)
     site.wait_one(kind("downloads-page"), after=program.started, timeout=60)
     return User(desktop, program)
+
+
+def click_frame(user, site):
+    """Clicks the frame in the page's top left corner (downloads.html) once it is ready, as the
+    user does: the click that lets it offer its file."""
+    site.wait_one(kind("downloads-frame"), after=user.program.started)
+    user.desktop.click(user.main, 200, 100)
 
 
 def offer(site, name):
@@ -92,7 +106,7 @@ def save_sentinel(user, site, folder):
     """Offers done.txt and saves it with Return: once it is on disk, every download offered
     before it has been dealt with, so what the folder holds is final."""
     offer(site, "done.txt")
-    dialog = user.wait_dialog("Save File")
+    dialog = user.wait_dialog(SAVE_APP)
     user.press(dialog, "Return")
     user.wait_gone(dialog)
     assert wait_until(lambda: (folder / "done.txt").exists() and
@@ -104,11 +118,14 @@ CASES = [
     # name, the user's notes.txt beforehand, keys, keys in the replace question, notes.txt after
     ("escape_cancels_and_keeps_the_users_file", True, ["Escape"], None, USERS_NOTES),
     ("return_saves_into_a_new_download_folder", False, ["Return"], None, "site"),
-    ("return_then_replace_replaces_after_confirmation", True, ["Return"], ["Return"], "site"),
+    ("return_then_replace_replaces_after_confirmation", True, ["Return"], ["alt+r"], "site"),
     # Escape in the replace question goes back to the save dialog; its Cancel button (Alt+C) then
     # cancels (Escape there may only close the name completion the existing file brings up).
     ("declining_the_replace_keeps_the_users_file", True, ["Return"], ["Escape", "alt+c"],
      USERS_NOTES),
+    # Return twice, as when typing: the replace question's default keeps the file, and the user
+    # is back in the save dialog.
+    ("return_return_keeps_the_users_file", True, ["Return"], ["Return", "alt+c"], USERS_NOTES),
 ]
 
 
@@ -124,8 +141,10 @@ def test_save_dialog_decides_what_is_written(shell, site, desktop, window_manage
         (folder / "notes.txt").write_text(USERS_NOTES)
     query = "file=notes.txt" + (f"&frame={frame}" if frame else "")
     user = start(shell, site, desktop, session_bus, query)
+    if frame:
+        click_frame(user, site)
 
-    dialog = user.wait_dialog("Save File")
+    dialog = user.wait_dialog(SAVE_FRAME if frame else SAVE_APP)
     # Nothing is written while the user has not answered.
     assert listing(folder) == (["notes.txt"] if existing else [])
     if existing:
@@ -147,6 +166,55 @@ def test_save_dialog_decides_what_is_written(shell, site, desktop, window_manage
         assert (folder / "notes.txt").read_text() == expected
 
 
+# How a frame on another host offers a file with no user action (downloads-frame.html).
+DRIVE_BYS = [
+    "link",         # a link with the download attribute, clicked by the frame's script
+    "no-referrer",  # the same, hiding which document offers it
+    "data",         # a data: address, which names no origin
+]
+
+
+@pytest.mark.parametrize("how", DRIVE_BYS)
+def test_frame_of_another_origin_cannot_offer_without_the_user(shell, site, desktop,
+                                                               window_manager, session_bus,
+                                                               tmp_path, how):
+    folder = downloads_folder(tmp_path)
+    folder.mkdir(parents=True)
+    (folder / "notes.txt").write_text(USERS_NOTES)
+    errors = tmp_path / "stderr.txt"
+    user = start(shell, site, desktop, session_bus,
+                 f"file=notes.txt&frame=elsewhere.test&frame-offers=load&how={how}",
+                 stderr_path=errors)
+    # Dropped before any question, and said once.
+    assert wait_until(lambda: DROPPED in errors.read_text()), errors.read_text()
+    assert user.others() == []
+    # The app page's own offer is still asked about, and is the only question.
+    save_sentinel(user, site, folder)
+    assert user.others() == []
+    assert listing(folder) == ["done.txt", "notes.txt"]
+    assert (folder / "notes.txt").read_text() == USERS_NOTES
+    assert errors.read_text().count(DROPPED) == 1
+
+
+def test_press_in_the_app_page_lends_a_frame_of_another_origin_nothing(
+        shell, site, desktop, window_manager, session_bus, tmp_path):
+    # The frame keeps offering on a timer of its own; the user clicks in the app page beside it.
+    folder = downloads_folder(tmp_path)
+    errors = tmp_path / "stderr.txt"
+    user = start(shell, site, desktop, session_bus,
+                 "file=notes.txt&frame=elsewhere.test&frame-offers=poll", stderr_path=errors)
+    assert wait_until(lambda: DROPPED in errors.read_text()), errors.read_text()
+    clicked = time.monotonic()
+    user.desktop.click(user.main, 600, 400)
+    # Offers made after the click, within the click's few seconds.
+    site.wait_for(kind("frame-offered"), count=3, after=clicked)
+    assert user.others() == []
+    save_sentinel(user, site, folder)
+    assert listing(folder) == ["done.txt"]
+    # One run of drops, told once.
+    assert errors.read_text().count(DROPPED) == 1
+
+
 def test_download_bar_names_the_file_and_opens_it(shell, site, desktop, window_manager,
                                                   session_bus, tmp_path, open_log):
     # The desktop's default application for text files and folders is the sandbox's recorder.
@@ -163,7 +231,7 @@ def test_download_bar_names_the_file_and_opens_it(shell, site, desktop, window_m
         "inode/directory=vc-e2e-files.desktop\n")
 
     user = start(shell, site, desktop, session_bus, "file=notes.txt")
-    dialog = user.wait_dialog("Save File")
+    dialog = user.wait_dialog(SAVE_APP)
     user.press(dialog, "Return")
     user.wait_gone(dialog)
     saved = downloads_folder(tmp_path) / "notes.txt"
@@ -182,7 +250,7 @@ def test_many_offers_at_once_ask_once(shell, site, desktop, window_manager, sess
                                       tmp_path):
     folder = downloads_folder(tmp_path)
     user = start(shell, site, desktop, session_bus, "flood=10")
-    dialog = user.wait_dialog("Save File")
+    dialog = user.wait_dialog(SAVE_APP)
     # Every offer has reached the server while the first question is open: the others are
     # cancelled, not asked about one after another.
     offers = [f"https://www.vellumcove.com/files/notes.txt?copy={n}" for n in range(1, 11)]
@@ -204,10 +272,10 @@ def test_failed_download_is_shown_and_keeps_the_replaced_file(shell, site, deskt
     (folder / "notes.txt").write_text(USERS_NOTES)
     # The server sends part of the file and closes the connection.
     user = start(shell, site, desktop, session_bus, "file=notes.txt%3Ftruncate")
-    dialog = user.wait_dialog("Save File")
+    dialog = user.wait_dialog(SAVE_APP)
     user.press(dialog, "Return")
     question = user.wait_dialog(exclude={dialog.id})
-    user.press(question, "Return")  # Replace
+    user.press(question, "alt+r")  # Replace
     user.wait_gone(dialog)
     # The bar says so, above the page.
     assert wait_until(lambda: pixel(user.main, 2, 2) != (255, 255, 255)), "no bar above the page"
@@ -232,7 +300,7 @@ def test_suggested_name_is_saved_plain(shell, site, desktop, window_manager, ses
     folder = downloads_folder(tmp_path)
     query = "file=notes.txt&as=" + urllib.parse.quote(suggested)
     user = start(shell, site, desktop, session_bus, query)
-    dialog = user.wait_dialog("Save File")
+    dialog = user.wait_dialog(SAVE_APP)
     user.press(dialog, "Return")
     user.wait_gone(dialog)
     assert wait_until(lambda: (folder / saved).exists() and
@@ -248,7 +316,7 @@ def test_partial_files_left_by_a_killed_shell_are_removed_at_the_next_start(
     # The server sends the file, then a byte at a time: the transfer is in progress until the
     # shell's whole process group is ended, as at a logout.
     user = start(shell, site, desktop, session_bus, "file=done.txt%3Fslow")
-    dialog = user.wait_dialog("Save File")
+    dialog = user.wait_dialog(SAVE_APP)
     user.press(dialog, "Return")
     user.wait_gone(dialog)
 
@@ -296,3 +364,17 @@ def test_partial_files_left_by_a_killed_shell_are_removed_at_the_next_start(
         assert os.path.lexists(path), path
     assert (folder / "notes.txt").read_text() == USERS_NOTES
     assert secret.read_text() == USERS_NOTES
+
+
+def test_a_finished_downloads_bar_goes_by_itself(shell, site, desktop, window_manager,
+                                                 session_bus, tmp_path):
+    # The bar would otherwise push the page down until the user closed it.
+    user = start(shell, site, desktop, session_bus, "file=notes.txt")
+    dialog = user.wait_dialog(SAVE_APP)
+    user.press(dialog, "Return")
+    user.wait_gone(dialog)
+    assert wait_until(lambda: pixel(user.main, 2, 2) != (255, 255, 255)), "no bar above the page"
+    # The pointer is nowhere near it (no click went to the window): the bar goes some seconds
+    # later and leaves the page's white corner.
+    assert wait_until(lambda: pixel(user.main, 2, 2) == (255, 255, 255), timeout=30), \
+        "the bar stayed"

@@ -184,3 +184,28 @@ def test_plain_file_input_keeps_the_file_chooser(shell, site, desktop, window_ma
     assert desktop.title(dialog)[0] != "Select Folder"
     desktop.xdotool("key", "Escape")
     assert site.wait_one(kind("picked"), after=program.started)["body"]["cancelled"]
+
+
+def test_a_file_picked_in_the_file_chooser_reaches_the_page_without_warnings(
+        shell, site, desktop, window_manager, session_bus, document_portal, tmp_path):
+    # An upload as users make it: the engine's file chooser, a file typed by its path, Return.
+    picked = tmp_path / "profile" / "home" / "upload.txt"
+    picked.parent.mkdir(parents=True, exist_ok=True)
+    picked.write_text("uploaded")
+    stderr = tmp_path / "stderr"
+    site.set_scenario(PAGE)
+    program = shell(env={**session_bus.env, **document_portal.env}, stderr_path=str(stderr))
+    site.wait_one(kind("editing-page"), after=program.started, timeout=60)
+    main = desktop.wait_window(program.pid)
+    desktop.click(main, 100, 330)
+    dialog = dialog_of(desktop, program, main)
+    wait_still(desktop, dialog)
+    desktop.xdotool("key", "ctrl+l")
+    desktop.xdotool("type", "--delay", "20", str(picked))
+    # The location field completes what is typed as the folder's listing comes in.
+    wait_still(desktop, dialog)
+    desktop.xdotool("key", "Return")
+    seen = site.wait_one(kind("picked"), after=program.started)["body"]
+    assert seen["contents"] == {"upload.txt": {"size": 8, "text": "uploaded"}}
+    program.stop()
+    assert [line for line in stderr.read_text().splitlines() if "CRITICAL" in line] == []

@@ -9,6 +9,7 @@ import os
 import shutil
 import signal
 import time
+import urllib.parse
 
 import pytest
 
@@ -16,6 +17,7 @@ from harness.processes import Program, profile_env
 from harness.site import FixtureSite, kind
 
 HOME = "https://www.vellumcove.com/app/nav"
+PRODUCT_HOSTS = ("www.vellumcove.com", "vellumcove.com")
 # The element a module's last look clicks, and the address it opens (harness/opens.py).
 LAST_LOOK = ("pricing", "https://www.vellumcove.com/pricing")
 
@@ -39,11 +41,25 @@ class NavPage:
 
     def wait_page(self, after, timeout=30):
         self.page = self.site.wait_one(kind("nav-load"), after=after, timeout=timeout)["body"]
+        # Where the page starts in the window: below the origin bar over pages that are not the
+        # product's over https (test_other_hosts.py), once the page has made room for it.
+        self.top = 0
+        address = urllib.parse.urlsplit(self.page["href"])
+        if address.scheme != "https" or address.hostname not in PRODUCT_HOSTS:
+            window_height = self.desktop.size(self.window)[1]
+            document, scale = self.page["document"], self.page["scale"]
+
+            def below_bar(report):
+                body = report["body"]
+                return (kind("nav-load")(report) or kind("nav-resize")(report)) and \
+                    body["document"] == document and body["height"] * scale < window_height
+            height = self.site.wait_one(below_bar, after=after, timeout=timeout)["body"]["height"]
+            self.top = window_height - round(height * scale)
         return self.page
 
     def click(self, element):
         x, y = self.page["rects"][element]
-        self.desktop.click(self.window, x, y)
+        self.desktop.click(self.window, x, y + self.top)
 
     def assert_still_here(self):
         """The same document still shows: it answers a click on its "alive" button."""

@@ -35,7 +35,7 @@ CloseRequest::Actions CloseRequest::close_requested(bool web_process_responsive)
 
 void CloseRequest::try_close_returned() { in_try_close_ = false; }
 
-CloseRequest::Actions CloseRequest::engine_closed() {
+CloseRequest::Actions CloseRequest::engine_closed(bool top_document_own) {
   switch (step_) {
     case Step::kAsked:
       if (in_try_close_ || question_ == Question::kLeave) break;
@@ -50,10 +50,20 @@ CloseRequest::Actions CloseRequest::engine_closed() {
     case Step::kClosing:
       return {};  // the engine's report for a request that is already being decided
     case Step::kNone:
-      break;  // the page's own window.close()
+      // The page's own window.close(). A page calls it as often as it likes: one request at a
+      // time.
+      if (!top_document_own) return {{Kind::kRefusePageClose}};
+      if (close_requested_) return {};
+      close_requested_ = true;
+      return {{Kind::kRequestClose}};
   }
   step_ = Step::kClosing;
   return {{Kind::kCloseWindow}};
+}
+
+bool CloseRequest::requested_close_runs() {
+  close_requested_ = false;
+  return step_ == Step::kNone;
 }
 
 std::optional<unsigned> CloseRequest::question_opened() {

@@ -13,6 +13,14 @@
 //
 // Checks, limits and questions carry the serial of the request they were started for: one that
 // ends after a newer request has started is stale and changes nothing.
+//
+// A "close" with no close under way is the page's own window.close(). Only one of the app's own
+// pages may end the window that way, and only past the same checks as the user's close: the
+// engine runs the page's beforeunload handlers, and asks its leave question, inside
+// window.close() before it reports the close, so what is left to ask is the layer's close
+// listener. (Asking the page again would put the same question to the user twice.) A page of any
+// other host would otherwise end the shell with no question (a look-alike that a frame put at the
+// top, say); its close is refused and the window stays.
 #pragma once
 
 #include <optional>
@@ -42,6 +50,12 @@ class CloseRequest {
       // Destroy the window now / from the main loop (not from inside the question's own ending).
       kCloseWindow,
       kCloseWindowLater,
+      // The page's own window.close() on one of the app's pages, which has had its say: from the
+      // main loop, report requested_close_runs(); when that lets it go on, ask the layer's close
+      // listener, and destroy the window unless the listener keeps it.
+      kRequestClose,
+      // The page's own window.close() on a page that is not the app's: the window stays.
+      kRefusePageClose,
     };
     Kind kind;
     unsigned serial = 0;  // kCheckPage and kStartAnswerLimit: the request they are for
@@ -56,8 +70,13 @@ class CloseRequest {
   // webkit_web_view_try_close returned.
   void try_close_returned();
   // The engine emitted "close": the page let the window go, the engine gave up waiting for it, or
-  // the page called window.close() itself.
-  Actions engine_closed();
+  // the page called window.close() itself. top_document_own: whether the window's top-level
+  // document is one of the app's own pages.
+  Actions engine_closed(bool top_document_own);
+  // The close asked for by kRequestClose is about to start, before the layer's close listener is
+  // asked: true when it goes on, false when a close is under way already (the user's, say), which
+  // decides alone.
+  bool requested_close_runs();
   // The page's beforeunload question was opened. Returns the close request it belongs to; none for
   // the question of a reload or a navigation away, which the request leaves alone.
   std::optional<unsigned> question_opened();
@@ -86,10 +105,11 @@ class CloseRequest {
 
   Step step_ = Step::kNone;
   Question question_ = Question::kNone;
-  bool in_try_close_ = false;    // the engine is inside webkit_web_view_try_close
-  bool asked_page_ = false;      // a close request has asked the page before
-  bool answer_limit_ = false;    // the answer limit runs for the current request
-  unsigned serial_ = 0;          // counts the close requests that asked the page
+  bool in_try_close_ = false;     // the engine is inside webkit_web_view_try_close
+  bool asked_page_ = false;       // a close request has asked the page before
+  bool answer_limit_ = false;     // the answer limit runs for the current request
+  bool close_requested_ = false;  // a kRequestClose has not started yet
+  unsigned serial_ = 0;           // counts the close requests that asked the page
 };
 
 }  // namespace vc::shell::gtk

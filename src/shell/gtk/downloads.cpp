@@ -8,13 +8,16 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "src/shell/download_name.h"
 #include "src/shell/partial_downloads.h"
 #include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/download_offers.h"
 #include "src/shell/gtk/save_questions.h"
 #include "src/shell/gtk/view_bars.h"
 #include "src/shell/gtk/wayland_display.h"
@@ -42,6 +45,7 @@ struct PendingDownload {
   // ends.
   WeakObjectRef window;
   std::weak_ptr<ViewBars> bars;
+  std::string origin;     // the origin the dialog names (download_offers.h), or ""
   std::string file_name;  // as offered, then as chosen
   std::string path;       // empty until the user chose where to save
   // Where the engine writes: a new file beside path, moved over path only once the transfer is
@@ -112,7 +116,9 @@ void show_outcome(ViewBars& bars, const PendingDownload& pending) {
                         pending.failure.empty() ? g_strdup(pending.path.c_str()) : nullptr,
                         +[](gpointer path, GClosure*) noexcept { g_free(path); },
                         GConnectFlags{});
-  bars.show(ViewBar::kDownload, bar);
+  // A finished download's bar goes by itself after a while (not from under the pointer); a failed
+  // one stays until the user has seen it and closed it.
+  bars.show(ViewBar::kDownload, bar, /*closes_by_itself=*/pending.failure.empty());
 }
 
 // Adds the partial file folder/name to the record at record_path, so that the next start removes
@@ -213,6 +219,77 @@ void remove_partial_files_of_last_run(const std::string& record_path) {
   g_task_run_in_thread(task, remove_recorded_partial_files);
 }
 
+// The answer to the replace question, with the save dialog it was asked over (weak: the dialog
+// may go first, and the question with it).
+struct ReplaceQuestion {
+  SharedDownload pending;
+  WeakObjectRef chooser;
+  std::string path;
+};
+
+// Responses of the replace question.
+enum ReplaceResponse : gint { kKeep = 1, kReplace = 2 };
+
+void on_replace_response(GtkDialog* question, gint response, gpointer data) noexcept {
+  auto* asked = static_cast<ReplaceQuestion*>(data);
+  const SaveQuestions::Action action = asked->pending->questions->replace_answered(
+      asked->pending->ticket, asked->path, response == kReplace);
+  auto chooser = asked->chooser.lock<GtkDialog>();
+  gtk_widget_destroy(GTK_WIDGET(question));  // frees asked, through the handler's data
+  // The dialog answers again, with the name the user chose to replace; its check lets it through
+  // this time (on_confirm_overwrite).
+  if (action == SaveQuestions::Action::kSave && chooser) {
+    gtk_dialog_response(chooser.get(), GTK_RESPONSE_ACCEPT);
+  }
+}
+
+// Asks, over the save dialog chooser, whether to replace the file at path. Non-modal for the
+// main loop: the answer comes to on_replace_response.
+void ask_replace(GtkFileChooser* chooser, const SharedDownload& pending, const char* path) {
+  g_autofree char* name = g_filename_display_basename(path);
+  g_autofree char* folder_path = g_path_get_dirname(path);
+  g_autofree char* folder = g_filename_display_name(folder_path);
+  GtkWidget* question = gtk_message_dialog_new(
+      GTK_WINDOW(chooser), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      "A file named \xe2\x80\x9c%s\xe2\x80\x9d already exists. Do you want to replace it?", name);
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(question),
+      "The file already exists in \xe2\x80\x9c%s\xe2\x80\x9d. Replacing it will overwrite its "
+      "contents.",
+      folder);
+  auto* dialog = GTK_DIALOG(question);
+  GtkWidget* keep = gtk_dialog_add_button(dialog, "_Cancel", kKeep);
+  GtkWidget* replace = gtk_dialog_add_button(dialog, "_Replace", kReplace);
+  gtk_style_context_add_class(gtk_widget_get_style_context(replace),
+                              GTK_STYLE_CLASS_DESTRUCTIVE_ACTION);
+  // Never the default: Return (and space, on the focused button) keep the file.
+  gtk_dialog_set_default_response(dialog, kKeep);
+  gtk_widget_grab_focus(keep);
+  // Escape, and the question going with its dialog, keep the file too (any response but
+  // kReplace); the data goes with the handler.
+  g_signal_connect_data(
+      question, "response", G_CALLBACK(on_replace_response),
+      new ReplaceQuestion{pending, WeakObjectRef(chooser), path},
+      +[](gpointer data, GClosure*) noexcept { delete static_cast<ReplaceQuestion*>(data); },
+      GConnectFlags{});
+  gtk_window_present(GTK_WINDOW(question));
+}
+
+// The dialog checks a chosen name that exists. GTK's own question would make Replace the
+// default and wait in a main loop of its own; the window's save questions decide instead.
+GtkFileChooserConfirmation on_confirm_overwrite(GtkFileChooser* chooser, gpointer data) noexcept {
+  const SharedDownload& pending = *static_cast<SharedDownload*>(data);
+  g_autofree char* path = gtk_file_chooser_get_filename(chooser);
+  if (!path) return GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
+  switch (pending->questions->replace_asked(pending->ticket, path)) {
+    case SaveQuestions::Action::kSave: return GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME;
+    case SaveQuestions::Action::kAsk: ask_replace(chooser, pending, path); break;
+    default: break;
+  }
+  return GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
+}
+
 void on_save_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
   // Our own share: destroying the dialog below lets go of its handlers' shares.
   SharedDownload pending = *static_cast<SharedDownload*>(data);
@@ -239,7 +316,7 @@ void on_save_response(GtkDialog* dialog, gint response, gpointer data) noexcept 
   g_autofree char* base = g_path_get_basename(path);
   pending->file_name = base;
   // The partial file is ours (just made, empty); replacing the chosen file, if it exists, was
-  // confirmed in the dialog (do-overwrite-confirmation) and happens when the transfer ends.
+  // the user's explicit answer to the replace question and happens when the transfer ends.
   webkit_download_set_allow_overwrite(pending->download.get(), TRUE);
   webkit_download_set_destination(pending->download.get(), uri);
 }
@@ -263,8 +340,12 @@ gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpoint
     return TRUE;
   }
 
+  // The title names who offers the file: its origin as a browser shows it, never the page's words
+  // (a path or a name it chose). Plain text: a window title is no markup.
+  g_autofree char* title = g_strdup_printf(
+      "Save File from %s", pending->origin.empty() ? "an unknown page" : pending->origin.c_str());
   GtkWidget* dialog =
-      gtk_file_chooser_dialog_new("Save File", parent.get(), GTK_FILE_CHOOSER_ACTION_SAVE,
+      gtk_file_chooser_dialog_new(title, parent.get(), GTK_FILE_CHOOSER_ACTION_SAVE,
                                   "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
                                   nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
@@ -278,6 +359,7 @@ gboolean on_decide_destination(WebKitDownload*, char* suggested_filename, gpoint
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   const SharedDownload& shared = *static_cast<SharedDownload*>(data);
+  connect_shared(dialog, "confirm-overwrite", G_CALLBACK(on_confirm_overwrite), shared);
   connect_shared(dialog, "response", G_CALLBACK(on_save_response), shared);
   connect_shared(dialog, "destroy", G_CALLBACK(on_save_dialog_destroyed), shared);
   gtk_window_present(GTK_WINDOW(dialog));
@@ -343,11 +425,34 @@ void DownloadConsent::started(WebKitDownload* download) {
     webkit_download_cancel(download);
     return;
   }
+  // Who offers it: the request's address and the Referer the engine sent (download_offers.h).
+  WebKitURIRequest* request = webkit_download_get_request(download);  // (transfer none)
+  const char* address = request ? webkit_uri_request_get_uri(request) : nullptr;
+  // (transfer none), owned by the request.
+  SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  const auto now = UserActivation::Clock::now();
+  DownloadOffer offer = host->download_offer(
+      address ? address : "", referrer ? std::optional<std::string_view>(referrer) : std::nullopt,
+      now);
+  const SaveQuestions::Start start =
+      host->save_questions()->started(offer, host->activation(), now);
+  if (start.admission != SaveQuestions::Admission::kAdmit) {
+    if (start.admission == SaveQuestions::Admission::kDropAndSay) {
+      // The origin, not the address: a query may carry a code.
+      g_printerr("vellumcove: a page of another origin (%s) in window \"%s\" offered a download "
+                 "without the user's action; dropped, and so is the rest of this burst\n",
+                 offer.origin.empty() ? "unknown" : offer.origin.c_str(), host->label().c_str());
+    }
+    webkit_download_cancel(download);
+    return;
+  }
   auto pending = std::make_shared<PendingDownload>();
   pending->record_path = record_path_;
   pending->download = GObjectRef<WebKitDownload>::retain(download);
   pending->questions = host->save_questions();
-  pending->ticket = pending->questions->started();
+  pending->ticket = start.ticket;
+  pending->origin = std::move(offer.origin);
   pending->window = WeakObjectRef(host->window());
   pending->bars = host->bars();
   pending->handlers = {
@@ -355,6 +460,8 @@ void DownloadConsent::started(WebKitDownload* download) {
       connect_shared(download, "failed", G_CALLBACK(on_failed), pending),
       connect_shared(download, "finished", G_CALLBACK(on_finished), pending),
   };
+  // A blank popup that handed its answer on as this download may go now.
+  host->download_started(view);
 }
 
 std::string partial_downloads_record_path(const std::string& app_id) {

@@ -1,11 +1,15 @@
 // Downloads with the user's consent. The engine would otherwise save whatever a page offers, with
 // no user action, into the download folder (or the home folder) and could replace a file of the
 // same name. Here every download the engine starts, from any page or frame of any window, asks
-// where to save it in a native save dialog; nothing is written before the user answers, Cancel
-// writes nothing, and an existing file is replaced only after the dialog's own confirmation. When
-// a saved download ends, a bar above its web view names the file and offers to open it or its
-// folder, or says why it failed. Which download is asked about, one question at a time per
-// window, is decided by the window's save questions (save_questions.h); this file applies it.
+// where to save it in a native save dialog whose title names the origin that offers the file
+// (download_offers.h); nothing is written before the user answers, Cancel writes nothing, and an
+// existing file is replaced only after an explicit Replace in a second question whose default
+// keeps it. A download that a frame or page of another origin than the app's offers without the
+// user's activation is cancelled before any question. When a saved download ends, a bar above
+// its web view names the file and offers to open it or its folder (and goes by itself a few seconds
+// later, unless the pointer is on it), or says why it failed (and stays). Which
+// download is admitted and asked about, one question at a time per window, is decided by the
+// window's save questions (save_questions.h); this file applies it.
 //
 // The engine writes each transfer into a hidden partial file beside the chosen name, moved over
 // it once complete. Each partial file is recorded in the application's state folder as it is made;

@@ -68,6 +68,53 @@ void on_folder_chosen(GtkDialog* dialog, gint response, gpointer data) noexcept 
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
+// Keys typed into a file dialog, before the dialog hands them on. GTK's file chooser gives its
+// location field the focus as it slides the field in (Ctrl+L, or typing a path), but the field has
+// no window until the slide's first frame: GTK would report the keys typed meanwhile as events for
+// an unrealized widget and drop them. Realized now, the field takes them.
+gboolean on_dialog_key(GtkWidget* dialog, GdkEventKey*, gpointer) noexcept {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));  // (transfer none)
+  if (focus && gtk_widget_get_visible(focus) && !gtk_widget_get_realized(focus)) {
+    gtk_widget_realize(focus);
+  }
+  return FALSE;  // the dialog handles the key as always
+}
+
+// A plain file input's dialog answered.
+void on_files_chosen(GtkDialog* dialog, gint response, gpointer data) noexcept {
+  auto* request = static_cast<WebKitFileChooserRequest*>(data);
+  // (transfer full): a list of (transfer full) file names.
+  GSList* names = response == GTK_RESPONSE_ACCEPT
+                      ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog))
+                      : nullptr;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (!names) {
+    webkit_file_chooser_request_cancel(request);
+    return;
+  }
+  g_autoptr(GPtrArray) files = g_ptr_array_new_with_free_func(g_free);
+  for (GSList* name = names; name; name = name->next) g_ptr_array_add(files, name->data);
+  g_slist_free(names);  // the names now belong to the array
+  g_ptr_array_add(files, nullptr);
+  webkit_file_chooser_request_select_files(request,
+                                           reinterpret_cast<const char* const*>(files->pdata));
+}
+
+GtkWidget* file_dialog(WebKitWebView* view, const char* title, GtkFileChooserAction action,
+                       const char* accept) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      title, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, action, "_Cancel",
+      GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  g_signal_connect(dialog, "key-press-event", G_CALLBACK(on_dialog_key), nullptr);
+  g_signal_connect(dialog, "key-release-event", G_CALLBACK(on_dialog_key), nullptr);
+  return dialog;
+}
+
 }  // namespace
 
 FolderPicking::FolderPicking(WebKitWebView* view, std::weak_ptr<DocumentPortal> portal)
@@ -100,19 +147,12 @@ void FolderPicking::input_activated(JSCValue* value) {
 }
 
 gboolean FolderPicking::run_file_chooser(WebKitFileChooserRequest* request) {
-  if (!state_.chooser_requested()) return FALSE;  // the engine's own file chooser
+  if (!state_.chooser_requested()) return run_files_chooser(request);
 
-  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      "Select Folder", GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
-      GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select",
-      GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+  GtkWidget* dialog = file_dialog(view_, "Select Folder", GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                  "_Select");
   // The home folder rather than the recent files, which hold no folders to pick.
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   // The request stays ours until the dialog is gone; a request dropped unanswered counts as
   // cancelled for the page.
   g_signal_connect_data(
@@ -122,6 +162,25 @@ gboolean FolderPicking::run_file_chooser(WebKitFileChooserRequest* request) {
                            == TRUE},
       +[](gpointer data, GClosure*) noexcept { delete static_cast<FolderDialog*>(data); },
       GConnectFlags{});
+  gtk_window_present(GTK_WINDOW(dialog));
+  return TRUE;
+}
+
+gboolean FolderPicking::run_files_chooser(WebKitFileChooserRequest* request) {
+  const bool several = webkit_file_chooser_request_get_select_multiple(request);
+  GtkWidget* dialog = file_dialog(view_, several ? "Open Files" : "Open File",
+                                  GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, several);
+  // The types the input accepts, as the engine made them into a filter (transfer none).
+  if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
+    gtk_file_chooser_set_filter(chooser, filter);
+  }
+  // The request stays ours until the dialog is gone; a request dropped unanswered counts as
+  // cancelled for the page.
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_files_chosen), g_object_ref(request),
+                        +[](gpointer data, GClosure*) noexcept { g_object_unref(data); },
+                        GConnectFlags{});
   gtk_window_present(GTK_WINDOW(dialog));
   return TRUE;
 }

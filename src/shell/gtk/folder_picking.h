@@ -2,8 +2,9 @@
 // same way for every file input, so a page script (folder_input_clicks.js) says which kind of
 // input was activated, and for a folder input the shell shows a native folder chooser; the engine
 // then hands the page every file under the chosen folder. The engine lists the folder in the web
-// process, which sees it through the document portal, exported read-only. Other file inputs keep
-// the engine's own file chooser. Which kind of input was activated last is kept in a
+// process, which sees it through the document portal, exported read-only. Other file inputs get a
+// native file chooser of the shell's, like the engine's own but one whose location field takes the
+// keys typed as it slides in. Which kind of input was activated last is kept in a
 // FolderInputState (folder_input_state.h) that each view's FolderPicking owns.
 #pragma once
 
@@ -36,6 +37,8 @@ class FolderPicking {
   WebKitWebView* view_;  // (transfer none): owned by the host
   GObjectRef<WebKitUserContentManager> content_;
   std::weak_ptr<DocumentPortal> portal_;
+  gboolean run_files_chooser(WebKitFileChooserRequest* request);
+
   FolderInputState state_;
   SignalConnection input_;
 };

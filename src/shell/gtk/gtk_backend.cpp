@@ -141,7 +141,7 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     start_when_ready();
   });
   downloads_ = std::make_unique<DownloadConsent>(
-      web_context_.get(), app_id_, [this](WebKitWebView* view) { return host_of(view); });
+      web_context_.get(), app_id_, [this](WebKitWebView* view) { return host_holding(view); });
   permission_prompts_ = std::make_unique<PermissionPrompts>(
       AppOrigins(context.permissions), context.identity.product_name,
       std::make_unique<DesktopNotifications>(context.identity.product_name, application_id,
@@ -249,6 +249,13 @@ void GtkBackend::activated() {
 WebViewHost* GtkBackend::host_of(WebKitWebView* view) const {
   for (const auto& host : hosts_) {
     if (host->web_view() == view) return host.get();
+  }
+  return nullptr;
+}
+
+WebViewHost* GtkBackend::host_holding(WebKitWebView* view) const {
+  for (const auto& host : hosts_) {
+    if (host->holds(view)) return host.get();
   }
   return nullptr;
 }

@@ -51,6 +51,9 @@ class GtkBackend : public Backend {
   void window_destroyed(WebViewHost* host);
   // The host of view, or null when it is none of the windows'.
   WebViewHost* host_of(WebKitWebView* view) const;
+  // The same, for a window's view or the view of one of its page's blank popups (whose downloads
+  // are the window's).
+  WebViewHost* host_holding(WebKitWebView* view) const;
   // Runs on_ready once the loop runs and the document portal has answered.
   void start_when_ready();
 

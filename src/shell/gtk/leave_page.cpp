@@ -80,9 +80,11 @@ void on_question_response(GtkDialog* native, gint response, gpointer data) noexc
 
 }  // namespace
 
-LeavePageGuard::LeavePageGuard(GtkWindow* window, WebKitWebView* view)
+LeavePageGuard::LeavePageGuard(GtkWindow* window, WebKitWebView* view,
+                               std::function<bool()> listener_keeps_window)
     : window_(window),
       view_(view),
+      listener_keeps_window_(std::move(listener_keeps_window)),
       shared_(std::make_shared<Shared>(Shared{.request = {}, .guard = this})) {}
 
 LeavePageGuard::~LeavePageGuard() {
@@ -95,7 +97,14 @@ gboolean LeavePageGuard::close_requested() {
   return apply(shared_->request.close_requested(responsive)) ? FALSE : TRUE;
 }
 
-void LeavePageGuard::page_allows_close() { apply(shared_->request.engine_closed()); }
+void LeavePageGuard::page_closed(bool top_document_own) {
+  apply(shared_->request.engine_closed(top_document_own));
+}
+
+void LeavePageGuard::run_requested_close() {
+  if (!shared_->request.requested_close_runs() || listener_keeps_window_()) return;
+  gtk_widget_destroy(GTK_WIDGET(window_));  // and this guard with it
+}
 
 void LeavePageGuard::answer_limit_over(unsigned request) {
   answer_limit_.release();  // the source ends as this returns
@@ -128,6 +137,19 @@ bool LeavePageGuard::apply(const CloseRequest::Actions& actions) {
         post_to_ui([window = WeakObjectRef(window_)] {
           if (auto alive = window.lock<GtkWindow>()) gtk_widget_destroy(GTK_WIDGET(alive.get()));
         });
+        break;
+      case Kind::kRequestClose:
+        // From the main loop, as the user's close comes, not from inside the engine's "close".
+        post_to_ui([shared] {
+          if (shared->guard) shared->guard->run_requested_close();
+        });
+        break;
+      case Kind::kRefusePageClose:
+        // Said for the first of a run only: a page may call it in a loop.
+        if (refusals_.event("", BurstLimit::Clock::now()) == BurstLimit::Verdict::kAdmit) {
+          g_printerr("vellumcove: a page that is not the app's own called window.close(); the "
+                     "window stays\n");
+        }
         break;
     }
   }

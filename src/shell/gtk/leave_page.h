@@ -6,15 +6,17 @@
 //
 // The rules of the close request live in CloseRequest (close_request.h); the guard feeds it the
 // engine's and the user's events and carries out what it returns: the engine calls, the native
-// question, the check on the page and the one timer of the answer limit. The host connects the
-// signals and calls the entry points below.
+// question, the check on the page, the one timer of the answer limit, and the close that a page's
+// own window.close() asks for. The host connects the signals and calls the entry points below.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 
+#include "src/shell/burst_limit.h"
 #include "src/shell/gtk/close_request.h"
 #include "src/shell/gtk/signal_connection.h"
 
@@ -22,8 +24,10 @@ namespace vc::shell::gtk {
 
 class LeavePageGuard {
  public:
-  // window and view must outlive the guard.
-  LeavePageGuard(GtkWindow* window, WebKitWebView* view);
+  // window and view must outlive the guard. listener_keeps_window: asks the layer's close listener
+  // (true: it keeps the window), for a page's own window.close().
+  LeavePageGuard(GtkWindow* window, WebKitWebView* view,
+                 std::function<bool()> listener_keeps_window);
   ~LeavePageGuard();
   LeavePageGuard(const LeavePageGuard&) = delete;
   LeavePageGuard& operator=(const LeavePageGuard&) = delete;
@@ -37,13 +41,16 @@ class LeavePageGuard {
   // The window's "delete-event", once the layer's close listener has let the close go on: FALSE
   // lets the default handler destroy the window.
   gboolean close_requested();
-  // The view's "close".
-  void page_allows_close();
+  // The view's "close". top_document_own: whether the view's top-level document is one of the
+  // app's own pages.
+  void page_closed(bool top_document_own);
   // The view's "script-dialog": TRUE when the guard answers it.
   gboolean script_dialog(WebKitScriptDialog* dialog);
-  // For the guard's own callbacks: the answer limit ran out; carry out what the request returned,
-  // in order (true when that lets the window's default close go on).
+  // For the guard's own callbacks: the answer limit ran out; the close a page asked for starts;
+  // carry out what the request returned, in order (true when that lets the window's default close
+  // go on).
   void answer_limit_over(unsigned request);
+  void run_requested_close();
   bool apply(const CloseRequest::Actions& actions);
 
  private:
@@ -51,7 +58,10 @@ class LeavePageGuard {
 
   GtkWindow* window_;    // (transfer none): owned by the host
   WebKitWebView* view_;  // (transfer none): owned by the host
+  std::function<bool()> listener_keeps_window_;
   std::shared_ptr<Shared> shared_;
+  // Refused closes of a page: one line on stderr for a run of them.
+  BurstLimit refusals_{1, std::chrono::seconds(10)};
   // The answer limit of the request that is held, if one runs.
   SourceId answer_limit_;
 };

@@ -46,6 +46,9 @@ class PermissionPrompts {
   // answers the waiting requests, and is remembered for the session.
   void answered(const std::string& origin, int kind, std::optional<bool> answer);
 
+  // The app's own pages, which the windows' downloads are judged by too (download_offers.h).
+  const AppOrigins& app_origins() const { return app_origins_; }
+
  private:
   using Key = std::pair<std::string, int>;  // origin, kind
 

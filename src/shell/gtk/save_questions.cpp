@@ -2,10 +2,20 @@
 
 namespace vc::shell::gtk {
 
-SaveQuestions::Ticket SaveQuestions::started() {
+SaveQuestions::Start SaveQuestions::started(const DownloadOffer& offer,
+                                            UserActivation& activation,
+                                            UserActivation::Clock::time_point now) {
+  // The engine's gesture says the navigation was the user's in its own document; the window's
+  // press, used up here, makes it one download per press.
+  if (!offer.from_app_page && !(offer.user_gesture && activation.consume(now))) {
+    return {drops_.event("", now) == BurstLimit::Verdict::kDropAndSay ? Admission::kDropAndSay
+                                                                       : Admission::kDrop};
+  }
   const Ticket ticket = next_ticket_++;
-  downloads_[ticket] = Download{Phase::kStarted, question_open(), questions_asked_};
-  return ticket;
+  Download& download = downloads_[ticket];
+  download.started_during_question = question_open();
+  download.questions_at_start = questions_asked_;
+  return {Admission::kAdmit, ticket};
 }
 
 SaveQuestions::Action SaveQuestions::destination_asked(Ticket download) {
@@ -41,6 +51,31 @@ SaveQuestions::Action SaveQuestions::question_gone(Ticket download) {
   // Gone before any answer (with its window): nothing is saved.
   found->second.phase = Phase::kCancelled;
   return Action::kCancel;
+}
+
+SaveQuestions::Action SaveQuestions::replace_asked(Ticket download, const std::string& path) {
+  auto found = downloads_.find(download);
+  if (found == downloads_.end() || found->second.phase != Phase::kAsking) return Action::kNone;
+  Download& asked = found->second;
+  if (asked.replace_question_open) return Action::kNone;
+  if (asked.replace_confirmed == path) {
+    asked.replace_confirmed.reset();
+    return Action::kSave;
+  }
+  asked.replace_confirmed.reset();
+  asked.replace_question_open = true;
+  return Action::kAsk;
+}
+
+SaveQuestions::Action SaveQuestions::replace_answered(Ticket download, const std::string& path,
+                                                      bool replace) {
+  auto found = downloads_.find(download);
+  if (found == downloads_.end() || !found->second.replace_question_open) return Action::kNone;
+  Download& asked = found->second;
+  asked.replace_question_open = false;
+  if (!replace || asked.phase != Phase::kAsking) return Action::kNone;
+  asked.replace_confirmed = path;
+  return Action::kSave;
 }
 
 void SaveQuestions::failed(Ticket download, bool cancelled) {

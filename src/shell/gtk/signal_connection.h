@@ -57,6 +57,8 @@ class SourceId {
   }
   ~SourceId() { reset(); }
 
+  // Whether a source is held.
+  bool active() const { return id_ != 0; }
   // Forget the source without removing it: call from its callback before it returns
   // G_SOURCE_REMOVE.
   void release() { id_ = 0; }

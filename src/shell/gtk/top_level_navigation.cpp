@@ -5,17 +5,12 @@
 #include <utility>
 
 #include "src/shell/gtk/gobject_ref.h"
+#include "src/shell/gtk/page_question.h"
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/web_process/navigation_gate_protocol.h"
 
 namespace vc::shell::gtk {
 namespace {
-
-// How long a refused navigation's decision waits for the page to say whose it is. The page
-// answers from its web process's main loop at once; no answer in this time means a page without
-// the extension, or a web process that is busy (a long-running script) or waiting on the UI
-// process itself. The navigation then goes on to the later checks.
-constexpr guint kPageAnswerBoundMs = 1000;
 
 // True for the schemes whose addresses the engine loads as a document into a frame as well as into
 // the top level: http, https, data, blob and about (about:blank, about:srcdoc). Only the scheme
@@ -27,50 +22,6 @@ bool is_document_scheme(const char* uri) {
     if (g_str_equal(scheme, known)) return true;
   }
   return false;
-}
-
-// One question to the page, owned by the asynchronous call until its reply (or failure) arrives.
-struct PageQuestion {
-  std::function<void(std::optional<bool> top_level)> answer;
-  GObjectRef<GCancellable> cancellable;
-  // The time limit; removed when the reply comes first, which frees the question.
-  SourceId bound;
-};
-
-gboolean on_question_bound(gpointer data) noexcept {
-  auto* question = static_cast<PageQuestion*>(data);
-  question->bound.release();
-  // Last: the reply it brings (the question's end) may run within.
-  g_cancellable_cancel(question->cancellable.get());
-  return G_SOURCE_REMOVE;
-}
-
-void on_page_reply(GObject* view, GAsyncResult* result, gpointer data) noexcept {
-  std::unique_ptr<PageQuestion> question(static_cast<PageQuestion*>(data));
-  question->bound.reset();
-  // (transfer full), or NULL on failure (cancelled by the bound, no handler, process gone).
-  g_autoptr(WebKitUserMessage) reply =
-      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  GVariant* said = reply ? webkit_user_message_get_parameters(reply) : nullptr;  // (none)
-  if (said && g_variant_is_of_type(said, G_VARIANT_TYPE_BOOLEAN)) {
-    question->answer(g_variant_get_boolean(said) != FALSE);
-  } else {
-    question->answer(std::nullopt);
-  }
-}
-
-// Asks the view's page whether the navigation to `address` is the top level's (true) or a
-// frame's (false); nothing when the page does not answer within the bound.
-void ask_page(WebKitWebView* view, const char* address,
-              std::function<void(std::optional<bool>)> answer) {
-  auto cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());  // (transfer full)
-  auto* question = new PageQuestion{std::move(answer), cancellable, {}};
-  question->bound = SourceId(g_timeout_add(kPageAnswerBoundMs, on_question_bound, question));
-  // The message is floating and consumed by the call, as is its string.
-  webkit_web_view_send_message_to_page(
-      view,
-      webkit_user_message_new(web_process::kWhichFrameMessage, g_variant_new_string(address)),
-      cancellable.get(), on_page_reply, question);
 }
 
 }  // namespace
@@ -98,7 +49,10 @@ gboolean TopLevelNavigation::decide_action(WebKitWebView* view, WebKitPolicyDeci
   }
   // A refused address: refused now if the navigation is the top level's. The decision waits for
   // the page's word; the page keeps running and loading meanwhile.
-  ask_page(view, address.c_str(),
+  // The message is floating and consumed by the call, as is its string.
+  ask_page(view,
+           webkit_user_message_new(web_process::kWhichFrameMessage,
+                                   g_variant_new_string(address.c_str())),
            [self = std::weak_ptr<TopLevelNavigation*>(self_),
             held = GObjectRef<WebKitPolicyDecision>::retain(decision), address,
             verdict](std::optional<bool> top_level) {

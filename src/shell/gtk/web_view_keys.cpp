@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "src/shell/gtk/find_bar.h"
-#include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/page_recovery.h"
 
 namespace vc::shell::gtk {
@@ -90,9 +90,9 @@ double next_zoom_level(double current, int direction) {
   return kZoomLevels.front();
 }
 
-WebViewKeys::WebViewKeys(GtkWindow* window, WebKitWebView* view, FindBar& find_bar,
-                         PageRecovery& recovery)
-    : window_(window), view_(view), find_bar_(find_bar), recovery_(recovery) {}
+WebViewKeys::WebViewKeys(WebKitWebView* view, FindBar& find_bar, PageRecovery& recovery,
+                         std::function<void()> print)
+    : view_(view), find_bar_(find_bar), recovery_(recovery), print_(std::move(print)) {}
 
 gboolean WebViewKeys::key_before_page(const GdkEventKey& event) {
   // The engine's web process takes every arrow key as used (it scrolls, or tries to), so Alt+Left
@@ -182,14 +182,10 @@ void WebViewKeys::run(ViewCommand command) {
     case ViewCommand::kFind:
       find_bar_.open();
       return;
-    case ViewCommand::kPrint: {
-      // (transfer full)
-      auto print = GObjectRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_));
-      // NOTE: the print dialog runs its own nested main loop until it is closed, as the
-      // engine's window.print() does; the window keeps drawing and answering meanwhile.
-      webkit_print_operation_run_dialog(print.get(), window_);
+    case ViewCommand::kPrint:
+      // Never throttled and needs no activation: the user asked.
+      print_();
       return;
-    }
     case ViewCommand::kNone:
       return;
   }

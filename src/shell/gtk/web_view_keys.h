@@ -12,6 +12,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
+
 namespace vc::shell::gtk {
 
 class FindBar;
@@ -40,8 +42,10 @@ double next_zoom_level(double current, int direction);
 
 class WebViewKeys {
  public:
-  // window, view, find bar and recovery must outlive the handler.
-  WebViewKeys(GtkWindow* window, WebKitWebView* view, FindBar& find_bar, PageRecovery& recovery);
+  // view, find bar and recovery must outlive the handler; print opens the print dialog
+  // (window_printing.h).
+  WebViewKeys(WebKitWebView* view, FindBar& find_bar, PageRecovery& recovery,
+              std::function<void()> print);
   WebViewKeys(const WebViewKeys&) = delete;
   WebViewKeys& operator=(const WebViewKeys&) = delete;
 
@@ -57,10 +61,10 @@ class WebViewKeys {
  private:
   void run(ViewCommand command);
 
-  GtkWindow* window_;    // (transfer none): owned by the host
   WebKitWebView* view_;  // (transfer none): owned by the host
   FindBar& find_bar_;
   PageRecovery& recovery_;
+  std::function<void()> print_;
 };
 
 }  // namespace vc::shell::gtk

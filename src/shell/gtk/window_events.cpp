@@ -161,14 +161,17 @@ void WindowEventSource::drag_left(GdkDragContext* context) {
   drag_leave_ = SourceId(g_idle_add(on_drag_leave_settled, this));
 }
 
-void WindowEventSource::drag_dropped(GdkDragContext* context, int x, int y) {
-  if (context != drag_) return;
+std::vector<std::string> WindowEventSource::drag_dropped(GdkDragContext* context, int x, int y) {
+  if (context != drag_) return {};
   drag_leave_.reset();
+  std::vector<std::string> paths;
   if (drag_entered_) {
     emit({.kind = WindowEvent::Kind::kDragDrop, .position = view_position(x, y),
           .paths = drag_paths_});
+    paths = drag_paths_;
   }
   end_drag();
+  return paths;
 }
 
 void WindowEventSource::drag_leave_settled() {

@@ -44,7 +44,8 @@ class WindowEventSource {
   void drag_motion(GdkDragContext* context, int x, int y);
   void drag_data_received(GdkDragContext* context, GtkSelectionData* data);
   void drag_left(GdkDragContext* context);
-  void drag_dropped(GdkDragContext* context, int x, int y);
+  // Answers the local files of the drop (none when it is not a drop of files onto the view).
+  std::vector<std::string> drag_dropped(GdkDragContext* context, int x, int y);
   void drag_leave_settled();
 
  private:

@@ -21,6 +21,8 @@ Serves one site folder on every test host, over HTTPS (default port 443) and pla
 - GET /oauth/authorize?redirect_uri=R&state=S (any host): a fake OAuth provider that signs the
   user in at once and answers 302 to R with "?code=e2e-code&state=S" and the fragment
   "#provider-fragment", as a provider redirects the browser to a loopback client (RFC 8252).
+- A GET or POST of a file whose query has "attachment" is answered with the file as an attachment
+  (Content-Disposition: attachment), which a browser saves rather than shows.
 - A GET of a file whose query has "truncate" is answered with a Content-Length 1000 bytes longer
   than the file and only the file's bytes before the connection closes: a transfer that fails.
 - A GET of a file whose query has "slow" is answered with the file's bytes and 4096 bytes more,
@@ -162,7 +164,9 @@ class FixtureHandler(SimpleHTTPRequestHandler):
         raw = self.rfile.read(length).decode("utf-8", "replace")
         if self._log_request(url):
             return
-        if path == "/__report":
+        if "attachment" in urllib.parse.parse_qs(url.query, keep_blank_values=True):
+            self._send_attachment()
+        elif path == "/__report":
             try:
                 body = json.loads(raw)
             except ValueError:
@@ -240,9 +244,12 @@ class FixtureHandler(SimpleHTTPRequestHandler):
         if "slow" in flags:
             self._send_slowly()
             return
+        if "attachment" in flags:
+            self._send_attachment()
+            return
         super().do_GET()
 
-    def _send_file_head(self, extra_length):
+    def _send_file_head(self, extra_length, attachment=False):
         """Sends the head of a response with the requested file's bytes and extra_length bytes
         more, then the file's bytes; False (after a 404) when there is no such file."""
         path = self.translate_path(self.path)
@@ -253,6 +260,9 @@ class FixtureHandler(SimpleHTTPRequestHandler):
             body = f.read()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
+        if attachment:
+            name = os.path.basename(path)
+            self.send_header("Content-Disposition", f'attachment; filename="{name}"')
         self.send_header("Content-Length", str(len(body) + extra_length))
         self.end_headers()
         self.wfile.write(body)
@@ -275,6 +285,9 @@ class FixtureHandler(SimpleHTTPRequestHandler):
         except OSError:
             pass
         self.close_connection = True
+
+    def _send_attachment(self):
+        self._send_file_head(0, attachment=True)
 
     def _send_truncated(self):
         self._send_file_head(1000)

@@ -237,6 +237,14 @@ class Desktop:
             clicks = ["keydown", holding, *clicks, "keyup", holding]
         self.xdotool("mousemove", at.x, at.y, *clicks)
 
+    def pointer_to(self, x, y):
+        """Moves the pointer to (x, y) of the screen, in physical pixels, as a mouse does."""
+        self.xdotool("mousemove", x, y)
+
+    def button(self, pressed, button=1):
+        """Presses or releases a mouse button where the pointer is, as a mouse does."""
+        self.xdotool("mousedown" if pressed else "mouseup", button)
+
     def take_primary_selection(self):
         """Makes this client the owner of the PRIMARY selection, as a program does when the user
         selects text in it."""

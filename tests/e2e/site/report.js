@@ -13,14 +13,17 @@ function report(kind, data) {
 }
 
 // Once the page has loaded, reports where the runner's clicks land ("nav-load"): a point inside
-// each link and button, by id, in CSS pixels, with the page's scale.
+// each link and button, and each frame and text area with an id, by id, in CSS pixels, with the
+// page's scale and height; and each new height ("nav-resize"), as the page learns of a bar above
+// it only after it commits.
 function reportClickTargetsOnLoad() {
   addEventListener("load", () => {
     const rects = {};
-    for (const element of document.querySelectorAll("a, button")) {
+    for (const element of document.querySelectorAll("a, button, iframe[id], textarea[id]")) {
       const box = element.getBoundingClientRect();
       rects[element.id] = [Math.round(box.left + 10), Math.round(box.top + box.height / 2)];
     }
-    report("nav-load", { rects, scale: devicePixelRatio });
+    report("nav-load", { rects, scale: devicePixelRatio, height: innerHeight });
   });
+  addEventListener("resize", () => { report("nav-resize", { height: innerHeight }); });
 }

@@ -25,6 +25,7 @@
 
 #include "src/shell/gtk/web_process/frame_navigations.h"
 #include "src/shell/gtk/web_process/navigation_gate_protocol.h"
+#include "src/shell/gtk/web_process/print_origin.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer channel)
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* user_data) {
   vc::shell::gtk::web_process::answer_frame_questions(extension);
+  vc::shell::gtk::web_process::answer_print_questions(extension);
   // GVariant readers take a non-const pointer; the data is only read.
   auto* data = const_cast<GVariant*>(user_data);
   if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) {

@@ -46,6 +46,14 @@ TEST(MainWindowTest, OpensTheAppUrlWithTheMainWindowsOptions) {
   EXPECT_EQ(options.decide_new_window("https://www.vellumcove.com/app/x"),
             NavigationVerdict::kRefuseAndOpenExternally);
   EXPECT_EQ(options.decide_new_window("mailto:a@b.c"), NavigationVerdict::kRefuse);
+  // The product hosts' pages over https are the window's own, whatever their path; no other
+  // host's is, nor a product page over plain http.
+  EXPECT_TRUE(options.is_own_page("https://www.vellumcove.com/app"));
+  EXPECT_TRUE(options.is_own_page("https://vellumcove.com/pricing"));
+  EXPECT_FALSE(options.is_own_page("http://www.vellumcove.com/app"));
+  EXPECT_FALSE(options.is_own_page("https://www.elsewhere.test/app"));
+  EXPECT_FALSE(options.is_own_page("https://other.vellumcove.com/app"));
+  EXPECT_FALSE(options.is_own_page("https://www.vellumcove.com.elsewhere.test/app"));
 }
 
 }  // namespace

@@ -246,6 +246,37 @@ TEST_F(WindowBuilderTest, NavigationAsksTheWindowThenEachFacilityInOrder) {
   EXPECT_TRUE(log_.empty());
 }
 
+TEST_F(WindowBuilderTest, OwnPagesAreTheWindowUrlsOriginUnlessTheWindowSaysOtherwise) {
+  ASSERT_TRUE(builder().build());
+  std::vector<std::string> calls;
+  ASSERT_TRUE(builder()
+                  .own_pages([&](const web::Url& url) {
+                    calls.push_back(url.href());
+                    return url.hostname() == "own.test";
+                  })
+                  .build());
+  const WindowOptions& by_default = record_->windows.at(0);
+  const WindowOptions& own = record_->windows.at(1);
+
+  struct Page { const char* address; bool by_default; bool own; };
+  const Page pages[] = {
+      {"https://h.test/elsewhere?x", true, false},
+      {"HTTPS://H.TEST:443/app", true, false},  // parsed: the same tuple
+      {"http://h.test/app", false, false},      // another scheme is another origin
+      {"https://h.test:8443/app", false, false},
+      {"https://sub.h.test/app", false, false},
+      {"https://own.test/", false, true},
+      {"about:blank", false, false},
+      {"https://exa mple.test/", false, false},  // does not parse: nobody is asked
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.address);
+    EXPECT_EQ(by_default.is_own_page(page.address), page.by_default);
+    EXPECT_EQ(own.is_own_page(page.address), page.own);
+  }
+  EXPECT_EQ(calls.size(), std::size(pages) - 1);
+}
+
 TEST_F(WindowBuilderTest, NewWindowRequestsReachTheCallbackOnlyWhenTheyParse) {
   std::vector<std::string> calls;
   ASSERT_TRUE(builder()

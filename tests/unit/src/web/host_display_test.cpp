@@ -47,35 +47,49 @@ INSTANTIATE_TEST_SUITE_P(Table, HostDisplayTest, ::testing::ValuesIn(kHostCases)
 struct AddressCase {
   const char* name;
   const char* address;
-  const char* shown;
+  const char* host;    // as display_address_host shows it
+  const char* origin;  // as display_address_origin shows it
 };
 
 const AddressCase kAddressCases[] = {
-    {"host_only", "https://www.vellumcove.com/app", "www.vellumcove.com"},
-    {"other_port_shown", "https://www.vellumcove.com:8443/app", "www.vellumcove.com:8443"},
-    {"default_port_left_out", "https://www.vellumcove.com:443/app", "www.vellumcove.com"},
+    {"host_only", "https://www.vellumcove.com/app", "www.vellumcove.com",
+     "https://www.vellumcove.com"},
+    {"other_port_shown", "https://www.vellumcove.com:8443/app", "www.vellumcove.com:8443",
+     "https://www.vellumcove.com:8443"},
+    {"default_port_left_out", "https://www.vellumcove.com:443/app", "www.vellumcove.com",
+     "https://www.vellumcove.com"},
     // A page that fails an address on purpose writes the path, query, fragment and user name.
     {"hostile_path_left_out",
      "https://session-expired.example/YOUR-VELLUMCOVE-ACCOUNT-IS-LOCKED/"
      "call-support-at-555-0100?now=1#urgent",
-     "session-expired.example"},
+     "session-expired.example", "https://session-expired.example"},
     {"credentials_left_out", "https://www.vellumcove.com:support@evil.example/",
-     "evil.example"},
-    {"idn_decoded", "https://B\xc3\xbc" "cher.example/x", "b\xc3\xbc" "cher.example"},
+     "evil.example", "https://evil.example"},
+    {"http_keeps_its_scheme", "http://files.example/a.txt", "files.example",
+     "http://files.example"},
+    {"idn_decoded", "https://B\xc3\xbc" "cher.example/x", "b\xc3\xbc" "cher.example",
+     "https://b\xc3\xbc" "cher.example"},
     {"idn_lookalike_as_punycode", "https://\xd0\xb0\xd1\x80\xd1\x80\xd3\x8f\xd0\xb5.com/",
-     "xn--80ak6aa92e.com"},
-    {"ipv6", "http://[2001:db8::1]:8080/", "[2001:db8::1]:8080"},
-    {"not_an_address", "not an address", ""},
-    {"no_host", "data:text/html,YOUR-ACCOUNT-IS-LOCKED", ""},
+     "xn--80ak6aa92e.com", "https://xn--80ak6aa92e.com"},
+    {"ipv6", "http://[2001:db8::1]:8080/", "[2001:db8::1]:8080", "http://[2001:db8::1]:8080"},
+    // A page's export: its origin is that of the document that made it.
+    {"blob_has_its_makers_origin",
+     "blob:https://files.example/0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0", "",
+     "https://files.example"},
+    {"blob_of_an_opaque_origin", "blob:null/0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0", "", ""},
+    {"file_is_opaque", "file:///home/user/notes.txt", "", ""},
+    {"not_an_address", "not an address", "", ""},
+    {"no_host", "data:text/html,YOUR-ACCOUNT-IS-LOCKED", "", ""},
 };
 
-class AddressHostDisplayTest : public ::testing::TestWithParam<AddressCase> {};
+class AddressDisplayTest : public ::testing::TestWithParam<AddressCase> {};
 
-TEST_P(AddressHostDisplayTest, ShowsTheHostAndPortOnly) {
-  EXPECT_EQ(display_address_host(GetParam().address), GetParam().shown);
+TEST_P(AddressDisplayTest, ShowsTheSchemeHostAndPortOnly) {
+  EXPECT_EQ(display_address_host(GetParam().address), GetParam().host);
+  EXPECT_EQ(display_address_origin(GetParam().address), GetParam().origin);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AddressHostDisplayTest, ::testing::ValuesIn(kAddressCases),
+INSTANTIATE_TEST_SUITE_P(Table, AddressDisplayTest, ::testing::ValuesIn(kAddressCases),
                          vc::test::CaseName());
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The close request's rules: when the window goes, when the page or the user keeps it, and that a
-// check, limit or question left over from an older request changes nothing.
+// The close request's rules: when the window goes, when the page or the user keeps it, that a
+// check, limit or question left over from an older request changes nothing, and that a page's own
+// window.close() is a close request like the user's on the app's pages and refused elsewhere.
 #include "src/shell/gtk/close_request.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ using Kind = Action::Kind;
 void PrintTo(const Action& action, std::ostream* out) {
   static constexpr const char* kNames[] = {
       "LetClose",          "TryClose",    "CheckPage",        "StartAnswerLimit",
-      "CancelAnswerLimit", "CloseWindow", "CloseWindowLater",
+      "CancelAnswerLimit", "CloseWindow", "CloseWindowLater", "RequestClose",
+      "RefusePageClose",
   };
   *out << kNames[static_cast<int>(action.kind)];
   if (action.kind == Kind::kCheckPage || action.kind == Kind::kStartAnswerLimit) {
@@ -31,7 +33,9 @@ enum class Event {
   kCloseRequested,    // the page's process answers
   kCloseUnanswered,   // close requested while the engine reports the process as not answering
   kTryCloseReturned,
-  kEngineClosed,      // the view's "close"
+  kEngineClosed,      // the view's "close", the top-level document one of the app's pages
+  kOtherPageClosed,   // the view's "close", the top-level document another host's
+  kRequestedCloseRuns,  // expects `serial` 1 when the close goes on, 0 when it is dropped
   kQuestionOpened,    // expects `serial` as the request it belongs to (0: none)
   kLeave,             // the question opened for request `serial` is answered (0: none)
   kStay,
@@ -59,6 +63,8 @@ const Action kTryClose{Kind::kTryClose};
 const Action kCancelLimit{Kind::kCancelAnswerLimit};
 const Action kCloseWindow{Kind::kCloseWindow};
 const Action kCloseWindowLater{Kind::kCloseWindowLater};
+const Action kRequestClose{Kind::kRequestClose};
+const Action kRefusePageClose{Kind::kRefusePageClose};
 Action check(unsigned serial) { return {Kind::kCheckPage, serial}; }
 Action limit(unsigned serial) { return {Kind::kStartAnswerLimit, serial}; }
 
@@ -88,11 +94,15 @@ const CloseCase kCases[] = {
             {Event::kPageChecked, 1},
             // And the next close asks the page again.
             {Event::kCloseRequested, 0, {kTryClose}}})},
+    // The page's own window.close() after the user stayed: the engine asked the page inside it,
+    // so it goes on to the layer's listener, which lets the window go.
     {"stay_then_the_pages_own_window_close",
      asked({{Event::kQuestionOpened, 1},
             {Event::kStay, 1, {check(1)}},
             {Event::kPageChecked, 1},
-            {Event::kEngineClosed, 0, {kCloseWindow}}})},
+            {Event::kEngineClosed, 0, {kRequestClose}},
+            {Event::kRequestedCloseRuns, 1},
+            {Event::kWindowGone}})},
     {"leave_closes_on_the_engines_close",
      asked({{Event::kQuestionOpened, 1},
             {Event::kLeave, 1},
@@ -178,7 +188,8 @@ const CloseCase kCases[] = {
             {Event::kPageChecked, 1},
             {Event::kEngineClosed},
             {Event::kPageChecked, 2},
-            {Event::kEngineClosed, 0, {kCloseWindow}}})},
+            // Now it is the page's own window.close().
+            {Event::kEngineClosed, 0, {kRequestClose}}})},
     {"guard_gone_while_a_question_is_open",
      asked({{Event::kEngineClosed, 0, {check(1), limit(1)}},
             {Event::kQuestionOpened, 1},
@@ -188,8 +199,51 @@ const CloseCase kCases[] = {
             {Event::kAnswerLimitOver, 1}})},
     {"guard_gone_while_the_page_is_asked",
      asked({{Event::kWindowGone}, {Event::kEngineClosed}, {Event::kQuestionOpened, 0}})},
-    {"pages_own_window_close_with_no_close_under_way",
-     {{Event::kEngineClosed, 0, {kCloseWindow}}}},
+    // An app page's own window.close(), which ran the page's handlers and question inside it,
+    // goes on to the layer's listener from the main loop; one at a time, however often it calls.
+    {"app_pages_own_window_close_goes_on_to_the_listener",
+     {{Event::kEngineClosed, 0, {kRequestClose}},
+      {Event::kEngineClosed},
+      {Event::kRequestedCloseRuns, 1},
+      {Event::kWindowGone},
+      {Event::kEngineClosed}}},
+    // The layer's listener kept the window (close_requested never came): the next window.close()
+    // asks again.
+    {"app_pages_close_kept_by_the_listener",
+     {{Event::kEngineClosed, 0, {kRequestClose}},
+      {Event::kRequestedCloseRuns, 1},
+      {Event::kEngineClosed, 0, {kRequestClose}}}},
+    // The user closed the window before the page's request ran: that one is dropped, and the
+    // user's goes on alone.
+    {"app_pages_close_after_the_user_closed",
+     {{Event::kEngineClosed, 0, {kRequestClose}},
+      {Event::kCloseRequested, 0, {kTryClose}},
+      {Event::kTryCloseReturned},
+      {Event::kRequestedCloseRuns, 0},
+      {Event::kQuestionOpened, 1},
+      {Event::kStay, 1, {check(1)}},
+      {Event::kPageChecked, 1}}},
+    // A page of another host at the top cannot end the window, however often it calls; the
+    // user's close still works.
+    {"another_hosts_page_cannot_close_the_window",
+     {{Event::kOtherPageClosed, 0, {kRefusePageClose}},
+      {Event::kOtherPageClosed, 0, {kRefusePageClose}},
+      {Event::kCloseRequested, 0, {kTryClose}},
+      {Event::kTryCloseReturned},
+      {Event::kOtherPageClosed, 0, {check(1), limit(1)}},
+      {Event::kPageChecked, 1, {kCloseWindow}}}},
+    {"another_hosts_page_lets_the_users_close_go_inside_try_close",
+     {{Event::kCloseRequested, 0, {kTryClose}}, {Event::kOtherPageClosed, 0, {kCloseWindow}}}},
+    // After the user stayed on another host's page, its window.close() is still its own.
+    {"another_hosts_page_closing_after_stay",
+     asked({{Event::kQuestionOpened, 1},
+            {Event::kStay, 1, {check(1)}},
+            {Event::kPageChecked, 1},
+            {Event::kOtherPageClosed, 0, {kRefusePageClose}}})},
+    {"guard_gone_before_the_pages_close_runs",
+     {{Event::kEngineClosed, 0, {kRequestClose}},
+      {Event::kWindowGone},
+      {Event::kRequestedCloseRuns, 0}}},
     // A reload's or a navigation's question is not the close request's business.
     {"question_with_no_close_under_way",
      {{Event::kQuestionOpened, 0},
@@ -202,8 +256,9 @@ const CloseCase kCases[] = {
 
 std::string describe(const Step& step, size_t index) {
   static constexpr const char* kEvents[] = {
-      "CloseRequested", "CloseUnanswered", "TryCloseReturned", "EngineClosed", "QuestionOpened",
-      "Leave",          "Stay",            "PageChecked",      "AnswerLimitOver", "WindowGone",
+      "CloseRequested",  "CloseUnanswered", "TryCloseReturned", "EngineClosed",
+      "OtherPageClosed", "RequestedCloseRuns", "QuestionOpened", "Leave",
+      "Stay",            "PageChecked",     "AnswerLimitOver",  "WindowGone",
   };
   return "step " + std::to_string(index) + ": " + kEvents[static_cast<int>(step.event)] + "(" +
          std::to_string(step.serial) + ")";
@@ -226,7 +281,11 @@ TEST_P(CloseRequestRulesTest, ReturnsTheActionsInOrder) {
       case Event::kCloseRequested: actions = close.close_requested(true); break;
       case Event::kCloseUnanswered: actions = close.close_requested(false); break;
       case Event::kTryCloseReturned: close.try_close_returned(); break;
-      case Event::kEngineClosed: actions = close.engine_closed(); break;
+      case Event::kEngineClosed: actions = close.engine_closed(true); break;
+      case Event::kOtherPageClosed: actions = close.engine_closed(false); break;
+      case Event::kRequestedCloseRuns:
+        EXPECT_EQ(close.requested_close_runs(), step.serial == 1);
+        break;
       case Event::kQuestionOpened: EXPECT_EQ(close.question_opened(), request(step.serial)); break;
       case Event::kLeave: actions = close.question_answered(request(step.serial), true); break;
       case Event::kStay: actions = close.question_answered(request(step.serial), false); break;
