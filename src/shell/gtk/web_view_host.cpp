@@ -143,6 +143,10 @@ void on_scale(GObject*, GParamSpec*, gpointer events) noexcept {
   static_cast<WindowEventSource*>(events)->scale_changed();
 }
 
+void on_realize(GtkWidget*, gpointer repaint) noexcept {
+  static_cast<WholeViewRepaint*>(repaint)->realized();
+}
+
 void on_destroy(GtkWidget*, gpointer data) noexcept { host(data)->destroyed(); }
 
 // The desktop's settings.
@@ -304,6 +308,7 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
 
   events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
   find_bar_ = std::make_unique<FindBar>(overlay_, view_.get());
+  repaint_ = std::make_unique<WholeViewRepaint>(window_.get(), view_.get());
   recovery_ = std::make_unique<PageRecovery>(
       view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "");
   printing_ = std::make_unique<WindowPrinting>(window_.get(), view_.get(), activation_,
@@ -364,6 +369,8 @@ void WebViewHost::connect_signals() {
   connect(window, "focus-in-event", on_focus_in, events_.get());
   connect(window, "focus-out-event", on_focus_out, events_.get());
   connect(window, "notify::scale-factor", on_scale, events_.get());
+  // After the window's own handler, which makes its GdkWindow.
+  connect(window, "realize", on_realize, repaint_.get(), SignalConnection::kAfter);
   connect(window, "destroy", on_destroy, this);
 
   // The desktop's settings. (transfer none): they live as long as the display.

@@ -35,6 +35,7 @@
 //   |                    | (shared with them; downloads.h applies it)        | (downloads.h)        |
 //   | ViewBars           | the bars above the view, and when one that closes | the bars' own timers |
 //   |                    | by itself goes (BarTimeout)                       |                      |
+//   | WholeViewRepaint   | that every redraw of the view draws all of it     | realize              |
 //
 // Where several objects answer one event (a failed load, a close request), the handler asks them
 // in turn and the first that takes the event decides; the order is the code's, not the order in
@@ -67,6 +68,7 @@
 #include "src/shell/gtk/signal_connection.h"
 #include "src/shell/gtk/top_level_navigation.h"
 #include "src/shell/gtk/web_view_keys.h"
+#include "src/shell/gtk/whole_view_repaint.h"
 #include "src/shell/gtk/window_events.h"
 #include "src/shell/gtk/window_placement.h"
 #include "src/shell/gtk/window_printing.h"
@@ -187,6 +189,7 @@ class WebViewHost {
   // Null when the window is not remembered.
   std::unique_ptr<WindowPlacement> placement_;
   std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<WholeViewRepaint> repaint_;
   std::unique_ptr<PageRecovery> recovery_;
   // Before the keys, whose print key it serves.
   std::unique_ptr<WindowPrinting> printing_;

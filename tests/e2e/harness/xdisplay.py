@@ -8,6 +8,7 @@ form of key and type sends synthetic events to a window, which GTK and the engin
 as real input; the harness never uses it.)"""
 
 import os
+import select
 import subprocess
 import time
 
@@ -287,3 +288,51 @@ class Desktop:
         """Focuses `window`, then types `text` on the keyboard, a key every `delay_ms`."""
         self.focus(window)
         self.xdotool("type", "--delay", delay_ms, text)
+
+
+class PassingWindow:
+    """Another program's plain window, shown over part of the screen and taken away again, as a
+    window the user drags across another one. It is override-redirect, so the window manager
+    neither places it nor gives it the focus: the windows below learn of it only through the X
+    server's Expose events for the areas it uncovers. It has a connection of its own, so its
+    events mix with no one else's."""
+
+    def __init__(self, display_name, x, y, width, height, colour=0xFF00FF):
+        self.display = xlib_display.Display(display_name)
+        root = self.display.screen().root
+        self.window = root.create_window(
+            x, y, width, height, 0, X.CopyFromParent, background_pixel=colour,
+            override_redirect=True, event_mask=X.StructureNotifyMask | X.ExposureMask)
+
+    def show(self, timeout=10):
+        """Maps the window on top and waits until the server has drawn it (its first Expose)."""
+        self.window.map()
+        self._wait(X.Expose, timeout)
+
+    def move(self, x, y, timeout=10):
+        """Moves the window and waits until the server has done it (its ConfigureNotify)."""
+        self.window.configure(x=x, y=y, stack_mode=X.Above)
+        self._wait(X.ConfigureNotify, timeout)
+
+    def hide(self, timeout=10):
+        """Unmaps the window and waits for its UnmapNotify: by then the server has sent the
+        windows below the Expose events of the area it uncovered."""
+        self.window.unmap()
+        self._wait(X.UnmapNotify, timeout)
+
+    def close(self):
+        self.window.destroy()
+        self.display.close()
+
+    def _wait(self, kind, timeout):
+        self.display.flush()
+        deadline = time.monotonic() + timeout
+        while True:
+            while self.display.pending_events():
+                event = self.display.next_event()
+                if event.type == kind and event.window == self.window:
+                    return event
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError(f"no X event {kind} for the passing window within {timeout}s")
+            select.select([self.display.fileno()], [], [], left)
