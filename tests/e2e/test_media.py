@@ -1,8 +1,9 @@
-"""The web's common media in the real web view: an H.264 + AAC MP4 and a VP9 + Opus WebM play
-(playback time goes on, a decoded frame draws onto a canvas in the colour it was made with) and
-their sound decodes; canPlayType answers "probably" for them and for AV1. The scenario page is
-site/app/media.html; the clips beside it were made with gst-launch-1.0 (two seconds, 64 x 48,
-one colour over a 440 Hz tone):
+"""The web's common media in the real web view, under the hardware-acceleration policy the
+shell picks for the display (without compositing on this software GL): an H.264 + AAC MP4 and a
+VP9 + Opus WebM play (playback time goes on, a decoded frame draws onto a canvas in the colour it
+was made with) and their sound decodes; canPlayType answers "probably" for them and for AV1. The
+scenario page is site/app/media.html; the clips beside it were made with gst-launch-1.0 (two
+seconds, 64 x 48, one colour over a 440 Hz tone):
 
     gst-launch-1.0 mp4mux name=mux faststart=true ! filesink location=clip.mp4 \\
       videotestsrc num-buffers=20 pattern=solid-color foreground-color=0xff2080c0 \\
@@ -17,7 +18,10 @@ one colour over a 440 Hz tone):
       audiotestsrc num-buffers=100 samplesperbuffer=960 freq=440 volume=0.5 \\
         ! audio/x-raw,rate=48000,channels=1 ! opusenc bitrate=8000 ! mux.
 
-(x264enc is in gstreamer1.0-plugins-ugly, needed only to make the clips again.)"""
+(x264enc is in gstreamer1.0-plugins-ugly, needed only to make the clips again.)
+
+WebGL draws too: site/app/webgl.html fills a canvas with a shader's colour and reads a pixel
+back."""
 
 import pytest
 
@@ -60,3 +64,12 @@ def test_can_play_type_answers_probably_for_the_common_codecs(shell, site, deskt
     answers = media_report(shell, site, desktop)["canPlay"]
     assert answers == {name: "probably" for name in
                        ("h264_aac", "aac", "vp9_opus", "opus", "av1")}
+
+
+def test_webgl_draws_and_reads_back(shell, site, desktop):
+    site.set_scenario("https://www.vellumcove.com/app/webgl.html")
+    program = shell()
+    desktop.wait_window(program.pid)
+    report = site.wait_one(kind("webgl"), after=program.started, timeout=60)["body"]
+    assert report["error"] is None, report
+    assert report["pixel"] == [51, 128, 191, 255], report

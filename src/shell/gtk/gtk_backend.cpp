@@ -22,6 +22,28 @@ gboolean on_loop_ready(gpointer backend) noexcept {
   return G_SOURCE_REMOVE;
 }
 
+// Applies the display's policy to a view's settings, which the view's blank popups share.
+void apply_acceleration(WebKitWebView* view, AccelerationPolicy policy) {
+  if (policy != AccelerationPolicy::kNever) return;  // the engine's default composites
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+std::optional<std::string_view> environment(const char* name) {
+  const char* value = g_getenv(name);
+  return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+// How long the first window waits for the display's GL at most: a driver takes tens of
+// milliseconds to load, which the probe spends while the engine and the portal start; one that
+// takes longer does not hold the window back, which then has the engine's policy.
+constexpr guint kAccelerationWaitMs = 250;
+
+gboolean on_acceleration_deadline(gpointer backend) noexcept {
+  static_cast<GtkBackend*>(backend)->acceleration_wait_over();
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_spelling_time(gpointer backend) noexcept {
   static_cast<GtkBackend*>(backend)->spelling_time();
   return G_SOURCE_REMOVE;
@@ -128,6 +150,7 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     refusal_ = lock.error();
     return Result<void, ShellError>::ok();
   }
+  probe_acceleration();
   if (auto refused = sandbox_probe()) {
     refusal_ = std::move(refused);
     return Result<void, ShellError>::ok();
@@ -158,6 +181,38 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
         return std::nullopt;
       });
   return Result<void, ShellError>::ok();
+}
+
+void GtkBackend::probe_acceleration() {
+  if (compositing_chosen_by_user(environment("WEBKIT_DISABLE_COMPOSITING_MODE"),
+                                 environment("WEBKIT_FORCE_COMPOSITING_MODE"))) {
+    return;
+  }
+  GdkDisplay* display = gdk_display_get_default();  // (transfer none)
+  std::string x11_display;
+  if (GDK_IS_X11_DISPLAY(display)) x11_display = gdk_display_get_name(display);
+  // The answer comes while the engine and the document portal start, which the first window
+  // waits for anyway; it waits for the answer too, within kAccelerationWaitMs.
+  acceleration_settled_ = false;
+  acceleration_deadline_ =
+      SourceId(g_timeout_add(kAccelerationWaitMs, on_acceleration_deadline, this));
+  gl_probe_ = std::make_unique<GlProbe>(
+      std::move(x11_display), [this](std::optional<std::string> renderer) {
+        acceleration_known(acceleration_policy_for(renderer));
+      });
+}
+
+void GtkBackend::acceleration_known(AccelerationPolicy policy) {
+  acceleration_ = policy;
+  acceleration_deadline_.reset();
+  acceleration_settled_ = true;
+  start_when_ready();
+}
+
+void GtkBackend::acceleration_wait_over() {
+  acceleration_deadline_.release();
+  acceleration_settled_ = true;
+  start_when_ready();
 }
 
 void GtkBackend::register_custom_scheme(std::string scheme, CustomSchemeHandler handler) {
@@ -200,7 +255,7 @@ void GtkBackend::loop_ready() {
 }
 
 void GtkBackend::start_when_ready() {
-  if (!loop_running_ || !portal_answered_ || !on_ready_) return;
+  if (!loop_running_ || !portal_answered_ || !acceleration_settled_ || !on_ready_) return;
   std::exchange(on_ready_, nullptr)();
   // Spell checking comes on once the first window has started loading: finding and reading the
   // dictionaries takes the UI thread several milliseconds, which the engine's processes spend
@@ -226,6 +281,7 @@ Result<std::shared_ptr<WebViewHandle>, ShellError> GtkBackend::create_window(
                                             *permission_prompts_, document_portal_,
                                             std::move(state_file),
                                             [this](WebViewHost* gone) { window_destroyed(gone); });
+  if (acceleration_) apply_acceleration(host->web_view(), *acceleration_);
   auto handle = host->handle();
   hosts_.push_back(std::move(host));
   hosts_.back()->load_and_show();

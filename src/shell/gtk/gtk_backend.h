@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "src/shell/backend.h"
+#include "src/shell/gtk/acceleration_policy.h"
 #include "src/shell/gtk/document_portal.h"
 #include "src/shell/gtk/downloads.h"
+#include "src/shell/gtk/gl_probe.h"
 #include "src/shell/gtk/gobject_ref.h"
 #include "src/shell/gtk/navigation_gate.h"
 #include "src/shell/gtk/permission_prompts.h"
@@ -46,6 +48,7 @@ class GtkBackend : public Backend {
   // Loop callbacks, for the trampolines.
   void loop_ready();
   void spelling_time();
+  void acceleration_wait_over();
 
  private:
   void window_destroyed(WebViewHost* host);
@@ -54,11 +57,16 @@ class GtkBackend : public Backend {
   // The same, for a window's view or the view of one of its page's blank popups (whose downloads
   // are the window's).
   WebViewHost* host_holding(WebKitWebView* view) const;
-  // Runs on_ready once the loop runs and the document portal has answered.
+  // Runs on_ready once the loop runs, the document portal has answered and the display's GL is
+  // known (or has kept the first window waiting long enough).
   void start_when_ready();
 
   // Raises the window for a later start; UI thread.
   void activated();
+  // Starts asking the display for its GL, unless the user chose the engine's compositing.
+  void probe_acceleration();
+  // The display's policy, once known: for every window from then on.
+  void acceleration_known(AccelerationPolicy policy);
 
   std::shared_ptr<GioOsServices> os_ = std::make_shared<GioOsServices>();
   // Before the context: every web process it starts may need the link.
@@ -84,6 +92,13 @@ class GtkBackend : public Backend {
   std::unique_ptr<DownloadConsent> downloads_;
   std::unique_ptr<PermissionPrompts> permission_prompts_;
   std::vector<std::unique_ptr<WebViewHost>> hosts_;
+  // None until the display's GL is known (acceleration_policy.h); meanwhile, and when the user
+  // chose it, the engine's own policy holds. A view takes the policy only when it is made: the
+  // engine keeps the one its page started with.
+  std::optional<AccelerationPolicy> acceleration_;
+  std::unique_ptr<GlProbe> gl_probe_;
+  bool acceleration_settled_ = true;  // no probe is still awaited by the first window
+  SourceId acceleration_deadline_;
   // After the hosts: its judge reads them, so it is destroyed first. Null when the shell runs
   // without it.
   std::unique_ptr<NavigationGate> navigation_gate_;

@@ -88,6 +88,29 @@ class Program:
             self.process.wait(timeout=5)
 
 
+def chromium_app_argv(address, folder):
+    """Debian's Chromium in app mode on `address`, with a fresh profile in `folder`, trusting the
+    sandbox's certificate and doing nothing in the background: how benches compare with it."""
+    return ["/usr/bin/chromium", f"--app={address}", "--no-sandbox",
+            f"--ignore-certificate-errors-spki-list={os.environ['VC_E2E_SPKI']}",
+            f"--user-data-dir={folder}/chromium", "--no-first-run", "--no-default-browser-check",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--disable-gpu", "--password-store=basic", "--window-size=1200,800"]
+
+
+def cpu_seconds(pids):
+    """User and system CPU seconds the processes have used so far (those still running)."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        total += int(fields[11]) + int(fields[12])  # utime, stime: fields 14 and 15 of stat(5)
+    return total / os.sysconf("SC_CLK_TCK")
+
+
 def _signal(pid, number):
     try:
         os.kill(pid, number)
