@@ -3,7 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include "src/shell/gtk/ui_thread.h"
 
@@ -44,11 +44,19 @@ std::optional<std::string> probe(const std::string& x11_display) {
     return context_renderer(
         eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
   }
-  // A connection of this thread's own: Xlib connections are not shared across threads.
-  Display* x11 = XOpenDisplay(x11_display.c_str());
-  if (!x11) return std::nullopt;
-  auto renderer = context_renderer(eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x11, nullptr));
-  XCloseDisplay(x11);
+  // A connection of this thread's own, through XCB, which is safe to use beside GTK's Xlib
+  // connection on the UI thread (Xlib itself is not, unless initialised for threads before GTK).
+  int screen = 0;
+  xcb_connection_t* x11 = xcb_connect(x11_display.c_str(), &screen);
+  if (xcb_connection_has_error(x11)) {
+    xcb_disconnect(x11);
+    return std::nullopt;
+  }
+  const EGLAttrib on_screen[] = {EGL_PLATFORM_XCB_SCREEN_EXT, screen, EGL_NONE};
+  // An EGL without the XCB platform gives no display: the engine's default stays.
+  auto renderer =
+      context_renderer(eglGetPlatformDisplay(EGL_PLATFORM_XCB_EXT, x11, on_screen));
+  xcb_disconnect(x11);
   return renderer;
 }
 
