@@ -122,12 +122,16 @@ def test_zoom_keys_and_ctrl_wheel_zoom_the_page_for_the_session(shell, site, des
     assert abs(next_load(site, went)["width"] - base / 1.1) <= 1
 
 
+def bar_strip(image):
+    """The pixels of the strip at the bottom of the window where the find bar slides in."""
+    return [image.pixel(x, y) for y in range(image.height - 36, image.height - 4, 4)
+            for x in range(8, 360, 8)]
+
+
 def wait_bar_shown(desktop, window, before, timeout=15):
-    """Waits until the top right corner of the window, where the find bar slides in, differs
-    from the image `before` and has stopped changing (the bar is in place)."""
-    def corner(image):
-        return [image.pixel(x, y) for y in range(8, 40, 4)
-                for x in range(image.width - 300, image.width - 8, 8)]
+    """Waits until the bottom strip of the window, where the find bar slides in, differs from the
+    image `before` and has stopped changing (the bar is in place)."""
+    corner = bar_strip
     deadline = time.monotonic() + timeout
     shown, last = corner(before), corner(before)
     while shown == corner(before) or shown != last:
@@ -138,10 +142,8 @@ def wait_bar_shown(desktop, window, before, timeout=15):
 
 
 def bar_corner_is_the_page(desktop, window):
-    """True when the strip the find bar covers shows the page's white again."""
-    image = capture(desktop, window)
-    return all(image.pixel(x, y) == (255, 255, 255) for y in range(4, 44, 4)
-               for x in range(image.width - 360, image.width - 4, 8))
+    """True when the strip the find bar took shows the page's white again."""
+    return all(pixel == (255, 255, 255) for pixel in bar_strip(capture(desktop, window)))
 
 
 FIND_OPENINGS = [
@@ -187,6 +189,23 @@ def test_find_bar_finds_what_is_typed_at_every_opening_and_escape_gives_the_keys
         # Where the bar was, the page shows again once the bar has slid away.
         assert wait_until(lambda: bar_corner_is_the_page(desktop, window), timeout=5), \
             f"opening {opening}: the find bar's place was not drawn again"
+
+
+def test_the_open_find_bar_covers_none_of_the_page(shell, site, desktop):
+    # The bar takes a strip of its own under the page, as browsers' find bars do: the page is
+    # shorter while it is open, and its own controls, wherever they sit, still take clicks.
+    program, window, first = start(shell, site, desktop, "plain")
+    before = capture(desktop, window)
+    opened = time.monotonic()
+    desktop.key(window, "ctrl+f")
+    wait_bar_shown(desktop, window, before)
+    shorter = site.wait_one(kind("keys-resize"), after=opened)["body"]
+    assert shorter["width"] == first["width"] and shorter["height"] < first["height"]
+    for x, y in [(first["width"] - 10, 10), (10, shorter["height"] - 5)]:
+        clicked = time.monotonic()
+        desktop.click(window, x, y)
+        seen = site.wait_one(kind("keys-mousedown"), after=clicked)["body"]
+        assert (seen["x"], seen["y"]) == (x, y)
 
 
 def test_ctrl_p_opens_the_print_dialog(shell, site, desktop):

@@ -43,14 +43,12 @@ constexpr guint32 kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE |
 
 }  // namespace
 
-FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
-    : view_(view), find_(webkit_web_view_get_find_controller(view)), overlay_(overlay) {}
+FindBar::FindBar(GtkBox* column, WebKitWebView* view)
+    : view_(view), find_(webkit_web_view_get_find_controller(view)), column_(column) {}
 
 void FindBar::build() {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-  gtk_style_context_add_class(gtk_widget_get_style_context(box), "background");
-  gtk_style_context_add_class(gtk_widget_get_style_context(box), "frame");
-  g_object_set(box, "margin", 6, nullptr);
+  g_object_set(box, "margin", 4, nullptr);
   entry_ = gtk_search_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find in page");
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
@@ -62,13 +60,18 @@ void FindBar::build() {
     gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0);
   }
 
+  // A strip of its own under the page, the width of the window, so that it covers none of the
+  // page's own controls: the page is that much shorter while the bar is open. It comes and goes
+  // at once, not in a slide, which would resize the page at every frame.
+  GtkWidget* strip = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_style_context_add_class(gtk_widget_get_style_context(strip), "background");
+  gtk_box_pack_start(GTK_BOX(strip), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE,
+                     0);
+  gtk_box_pack_start(GTK_BOX(strip), box, FALSE, FALSE, 0);
   revealer_ = gtk_revealer_new();
-  gtk_revealer_set_transition_type(GTK_REVEALER(revealer_),
-                                   GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
-  gtk_container_add(GTK_CONTAINER(revealer_), box);
-  gtk_widget_set_halign(revealer_, GTK_ALIGN_END);
-  gtk_widget_set_valign(revealer_, GTK_ALIGN_START);
-  gtk_overlay_add_overlay(overlay_, revealer_);
+  gtk_revealer_set_transition_type(GTK_REVEALER(revealer_), GTK_REVEALER_TRANSITION_TYPE_NONE);
+  gtk_container_add(GTK_CONTAINER(revealer_), strip);
+  gtk_box_pack_end(column_, revealer_, FALSE, FALSE, 0);
 
   changed_ = SignalConnection(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
   activate_ = SignalConnection(entry_, "activate", G_CALLBACK(on_next), this);
@@ -95,11 +98,10 @@ void FindBar::open() {
   if (!revealer_) build();
   gtk_widget_show_all(revealer_);
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), TRUE);
-  gtk_overlay_set_overlay_pass_through(overlay_, revealer_, FALSE);
   gtk_widget_grab_focus(entry_);  // selects the field's text
   // The last search stays selected until the user types, so that typing replaces it.
   replace_pending_ = gtk_entry_get_text_length(GTK_ENTRY(entry_)) > 0;
-  // The revealer maps its child only on the slide's first frame. Until then the field would be
+  // The revealer maps its child only at the window's next frame. Until then the field would be
   // the focus without a window, and GTK drops the keys it is sent: realized now, it takes the
   // keys typed right after the shortcut.
   gtk_widget_realize(entry_);
@@ -118,13 +120,10 @@ void FindBar::selection_changed() {
 void FindBar::entry_touched() { replace_pending_ = false; }
 
 void FindBar::slide_ended() {
-  // Closed: the bar is hidden once it has slid away, so that the overlay's window over the view
-  // goes and the view draws the strip the bar's box covered (a revealer that only folds keeps
-  // that window, and the strip stayed grey until the page drew there again).
+  // Closed: the bar is hidden once it has slid away, and the page has its whole height again.
   if (gtk_revealer_get_reveal_child(GTK_REVEALER(revealer_))) return;
   if (gtk_revealer_get_child_revealed(GTK_REVEALER(revealer_))) return;
   gtk_widget_hide(revealer_);
-  gtk_widget_queue_draw(GTK_WIDGET(view_));
 }
 
 void FindBar::close() {
@@ -133,7 +132,6 @@ void FindBar::close() {
   webkit_find_controller_search_finish(find_);
   gtk_label_set_text(GTK_LABEL(status_), "");
   gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_), FALSE);
-  gtk_overlay_set_overlay_pass_through(overlay_, revealer_, TRUE);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 

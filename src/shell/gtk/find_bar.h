@@ -1,5 +1,5 @@
-// A small find-in-page bar over the top right corner of the web view: a search field, previous
-// and next buttons and a close button. Typing searches as you type (case-insensitive, wrapping
+// A find-in-page bar in a strip of its own under the web view, as desktop browsers have one: a
+// search field, previous and next buttons and a close button. Typing searches as you type (case-insensitive, wrapping
 // round); Enter or Ctrl+G goes to the next match, Shift+Enter or Ctrl+Shift+G to the previous
 // one; Escape or the close button ends the search and gives the keyboard back to the page.
 #pragma once
@@ -13,9 +13,9 @@ namespace vc::shell::gtk {
 
 class FindBar {
  public:
-  // overlay: the one of the window's layout that holds view; the bar goes over the view there once
-  // it is first opened. Both must outlive the bar.
-  FindBar(GtkOverlay* overlay, WebKitWebView* view);
+  // column: the box of the window's layout that holds view; the bar goes in under the view there
+  // once it is first opened. Both must outlive the bar.
+  FindBar(GtkBox* column, WebKitWebView* view);
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
@@ -40,8 +40,8 @@ class FindBar {
 
   WebKitWebView* view_;          // (transfer none): owned by the host
   WebKitFindController* find_;   // (transfer none): owned by the view
-  GtkOverlay* overlay_;          // (transfer none): owned by the window
-  GtkWidget* revealer_ = nullptr;  // (transfer none): owned by the overlay; null until built
+  GtkBox* column_;               // (transfer none): owned by the window
+  GtkWidget* revealer_ = nullptr;  // (transfer none): owned by the column; null until built
   GtkWidget* entry_ = nullptr;     // (transfer none): owned by the bar's box
   GtkWidget* status_ = nullptr;    // (transfer none)
   // From open() until the user types or clicks into the field: its text stands selected, so

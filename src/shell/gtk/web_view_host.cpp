@@ -299,15 +299,15 @@ WebViewHost::WebViewHost(WindowOptions options, WebKitWebContext* context,
     placement_ = std::make_unique<WindowPlacement>(window_.get(), std::move(state_file), options_);
   }
 
-  // The window's layout, built once: the bars (view_bars.h) above an overlay that holds the view
-  // and, once it is first opened, the find bar over it.
-  overlay_ = GTK_OVERLAY(gtk_overlay_new());
-  gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_.get()));
-  bars_ = std::make_shared<ViewBars>(GTK_WIDGET(overlay_));
+  // The window's layout, built once: the bars (view_bars.h) above a column that holds the view
+  // and, once it is first opened, the find bar's strip under it.
+  column_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_box_pack_start(column_, GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
+  bars_ = std::make_shared<ViewBars>(GTK_WIDGET(column_));
   gtk_container_add(GTK_CONTAINER(window_.get()), bars_->box());
 
   events_ = std::make_unique<WindowEventSource>(window_.get(), view_.get(), options_, documents_);
-  find_bar_ = std::make_unique<FindBar>(overlay_, view_.get());
+  find_bar_ = std::make_unique<FindBar>(column_, view_.get());
   repaint_ = std::make_unique<WholeViewRepaint>(window_.get(), view_.get());
   recovery_ = std::make_unique<PageRecovery>(
       view_.get(), options_.url, g_get_application_name() ? g_get_application_name() : "");

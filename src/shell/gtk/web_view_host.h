@@ -1,7 +1,7 @@
 // One native window filled by one web view, and the one place that talks to the engine for it.
 //
 // The host builds the window's layout once: the window, the box of bars above the view
-// (view_bars.h), and an overlay holding the view with the find bar over it. It connects every
+// (view_bars.h), and a column holding the view with the find bar's strip under it. It connects every
 // signal of the window and the view in one block (connect_signals), and each handler hands the
 // event, in the order written there, to the objects that keep the window's behaviour:
 //
@@ -181,7 +181,7 @@ class WebViewHost {
   GObjectRef<GtkWindow> window_;
   GObjectRef<WebKitWebView> view_;
   // (transfer none): owned by the window; holds the view and the find bar.
-  GtkOverlay* overlay_ = nullptr;
+  GtkBox* column_ = nullptr;
   std::shared_ptr<ViewBars> bars_;
   // After the view: it uses the view's content manager, so it goes first.
   std::unique_ptr<HostMessageChannel> host_messages_;

@@ -10,7 +10,7 @@
 // that is every area another window uncovers (the X server's Expose), and the area stayed stale,
 // its text wiped, until the page next drew itself. A bare GtkWindow holding only a web view does
 // the same; with compositing off the engine draws parts right. The layout around the view (bars,
-// overlay) plays no part.
+// the find bar's strip) plays no part.
 //
 // So the window's invalidate handler (gdk_window_set_invalidate_handler, which may change the
 // region it is given) grows every invalid region that touches the view to the view's whole area
