@@ -34,6 +34,9 @@ class NavPage:
         env.pop("WAYLAND_DISPLAY", None)
         env.update(profile_env(str(tmp_path / "profile")))
         env.update(DISPLAY=desktop.name, GDK_BACKEND="x11")
+        # No accessibility bridge, as for the shell fixture's starts (conftest.py): where no
+        # accessibility bus answers, its leak would be reported at every clean exit.
+        env["NO_AT_BRIDGE"] = "1"
         self.program = Program([binary or os.environ["VC_SHELL_BINARY"]], env,
                                stderr_path=stderr_path)
         self.window = desktop.wait_window(self.program.pid)

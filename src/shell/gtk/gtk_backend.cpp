@@ -150,11 +150,12 @@ Result<void, ShellError> GtkBackend::start(const context::Context& context) {
     refusal_ = lock.error();
     return Result<void, ShellError>::ok();
   }
-  probe_acceleration();
   if (auto refused = sandbox_probe()) {
     refusal_ = std::move(refused);
     return Result<void, ShellError>::ok();
   }
+  // Only where a window will open: a start that is refused has no page to draw.
+  probe_acceleration();
   web_context_ = create_web_context(context);
   // The sandbox takes the portal's folder only before the first web process, so the first window
   // waits for the portal's answer.
