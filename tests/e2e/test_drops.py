@@ -96,8 +96,17 @@ def test_files_dropped_onto_the_page_reach_it_with_names_sizes_and_bytes(
     source = DragSource(desktop, document_portal.env, x + width + 50, y, [str(note), str(data)])
     try:
         dragged = time.monotonic()
-        drag_files(desktop, source, window, (int(point[0] * scale), int(point[1] * scale)))
+        spot = drag_files(desktop, source, window, (int(point[0] * scale), int(point[1] * scale)))
         site.wait_one(kind("drag-seen"), after=dragged)
+        # The drag protocol sends the pointer's places one at a time, each once the last has been
+        # answered, and only when the pointer moves; on a busy machine the place the page has may
+        # lag behind. The pointer stirs on the spot until the page has its last place, and only
+        # then does the button go up.
+        def stir():
+            desktop.pointer_to(spot.x + 1, spot.y)
+            desktop.pointer_to(spot.x, spot.y)
+        site.act_until(stir, lambda r: kind("drag-at")(r) and
+                       (r["body"]["x"], r["body"]["y"]) == tuple(point), after=dragged, each=0.5)
         desktop.button(False)
         dropped = site.wait_one(kind("dropped"), after=dragged)["body"]
         assert wait_until(lambda: "end" in source.lines), source.lines
@@ -115,8 +124,9 @@ def test_files_dropped_onto_the_page_reach_it_with_names_sizes_and_bytes(
     if target == "zone":
         # The type the engine gives each file by its name, as for the file chooser's.
         assert dropped["items"] == ["file:text/plain", "file:"]
-        # Where the pointer let go, in CSS pixels.
-        assert dropped["position"] == {"x": point[0], "y": point[1]}
+        # Where the pointer let go, in CSS pixels (the pointer may have stirred a pixel aside).
+        assert abs(dropped["position"]["x"] - point[0]) <= 1, dropped["position"]
+        assert dropped["position"]["y"] == point[1], dropped["position"]
         # The shell's own call that takes the files gave the page no activation.
         assert dropped["activation"] is False
     # The page uploads what it got.
