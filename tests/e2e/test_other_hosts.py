@@ -14,6 +14,7 @@ import pytest
 
 from harness.screen import capture, wait_still
 from harness.site import kind
+from harness.waiting import wait_until
 from test_navigation import NavPage
 
 APP = "https://www.vellumcove.com/app/other-hosts"
@@ -119,9 +120,8 @@ def question(page):
 
 
 def windows_left(page, keep, timeout=15):
-    deadline = time.monotonic() + timeout
-    while len(page.desktop.windows_of(page.program.pid)) > keep and time.monotonic() < deadline:
-        time.sleep(0.1)
+    """The shell's windows once no more than `keep` are left (or `timeout` has passed)."""
+    wait_until(lambda: len(page.desktop.windows_of(page.program.pid)) <= keep, timeout)
     return [w.id for w in page.desktop.windows_of(page.program.pid)]
 
 

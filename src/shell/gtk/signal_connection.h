@@ -3,6 +3,8 @@
 
 #include <glib-object.h>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "src/shell/gtk/gobject_ref.h"
@@ -69,5 +71,14 @@ class SourceId {
  private:
   guint id_ = 0;
 };
+
+// A timeout source on the default main context that calls callback(data) at due, a time on the
+// steady clock (at once when due has passed), rounded up to whole milliseconds.
+inline SourceId timeout_at(std::chrono::steady_clock::time_point due, GSourceFunc callback,
+                           gpointer data) {
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+      std::max(due - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+  return SourceId(g_timeout_add(static_cast<guint>(wait.count()), callback, data));
+}
 
 }  // namespace vc::shell::gtk

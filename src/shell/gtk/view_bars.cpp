@@ -1,7 +1,5 @@
 #include "src/shell/gtk/view_bars.h"
 
-#include <algorithm>
-
 namespace vc::shell::gtk {
 namespace {
 
@@ -57,9 +55,7 @@ void ViewBars::show(ViewBar kind, GtkWidget* bar, bool closes_by_itself) {
 }
 
 void ViewBars::arm(Shown& shown) {
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(
-      shown.timeout->due() - BarTimeout::Clock::now(), BarTimeout::Clock::duration::zero()));
-  shown.timer = SourceId(g_timeout_add(static_cast<guint>(wait.count()), &ViewBars::on_look, &shown));
+  shown.timer = timeout_at(shown.timeout->due(), &ViewBars::on_look, &shown);
 }
 
 void ViewBars::look(ViewBar kind) {

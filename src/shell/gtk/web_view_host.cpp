@@ -1,7 +1,6 @@
 #include "src/shell/gtk/web_view_host.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "src/shell/gtk/origin_bar_widget.h"
 #include "src/shell/gtk/script_batch.h"
@@ -678,10 +677,7 @@ void WebViewHost::schedule_popup_expiry() {
   popup_expiry_.reset();
   const auto next = popups_.next_expiry();
   if (!next) return;
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-      std::max(*next - BlankPopups::Clock::now(), BlankPopups::Clock::duration::zero()));
-  popup_expiry_ = SourceId(
-      g_timeout_add(static_cast<guint>(wait.count()), on_popup_expiry, this));
+  popup_expiry_ = timeout_at(*next, on_popup_expiry, this);
 }
 
 void WebViewHost::new_window_requested(WebKitNavigationAction* action) {
